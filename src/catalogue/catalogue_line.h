@@ -1,0 +1,25 @@
+// The catalogue line of a corrected star record: 23 right-aligned decimal
+// columns with nothing between them and no line end.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "catalogue/star_record.h"
+
+// 125 characters when every value fits its column; a wider value is never
+// cut and pushes the later columns right, up to 138 characters.
+constexpr std::size_t catalogue_line_width = 125;
+constexpr std::size_t max_catalogue_line_width = 138;
+
+// Room the formatter may scribble in beyond the last column.
+constexpr std::size_t column_slack = 16;
+
+struct catalogue_line {
+  char text[max_catalogue_line_width + column_slack];
+  std::size_t length;
+
+  std::string_view view() const { return {text, length}; }
+};
+
+catalogue_line format_catalogue_line(const star_record& record);

@@ -1,0 +1,119 @@
+#include "catalogue/catalogue_line.h"
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/correction.h"
+
+namespace {
+
+// The columns of an all-zero record, one literal per column.
+const std::string zero_line =
+    "         0" "          0" "    0" " 127" " 127" "  0" "127" "  0" "  0"
+    "     0" "     0" "       0" "     0" " 127" " 127" " 127" " 127"
+    "          0" "     0" "     0" "     0" " 127" " 127";
+
+std::string line_of(const star_record& record) {
+  return std::string(format_catalogue_line(record).view());
+}
+
+TEST(CatalogueLine, WorkedExample) {
+  const unsigned char bytes[star_record_size] = {
+      0x87, 0xD6, 0x12, 0x00, 0x80, 0xEC, 0xA7, 0x09, 0xDC, 0x05, 0xE5,
+      0x00, 0xFB, 0x81, 0x0C, 0x00, 0x06, 0xFF, 0x1E, 0x00, 0x10, 0x27,
+      0x00, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x01, 0x80, 0x7F, 0x9C, 0x4F,
+      0x34, 0x8B, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x32, 0xCE};
+  star_record record = decode_star_record(bytes);
+  correct_star_record(record);
+  EXPECT_EQ(line_of(record),
+            "   1234567  162000000 1500 100 127 -5  0 12  0  -250    30    7071    42 128  -1 254"
+            "  27   -7654321     0    -1 32767 177  77");
+}
+
+TEST(CatalogueLine, AllZeroRecordRunsColumnsSixAndSevenTogether) {
+  std::string line = line_of(star_record{});
+  EXPECT_EQ(line,
+            "         0          0    0 127 127  0127  0  0     0     0       0     0 127 127 127"
+            " 127          0     0     0     0 127 127");
+  EXPECT_EQ(line, zero_line);
+  EXPECT_EQ(line.size(), catalogue_line_width);
+}
+
+struct offset_case {
+  int8_t stored;
+  const char* printed;  // in the 4-wide column 4
+};
+
+class OffsetByte : public testing::TestWithParam<offset_case> {};
+
+TEST_P(OffsetByte, PrintsStoredValuePlus127) {
+  star_record record{};
+  record.f4 = GetParam().stored;
+  EXPECT_EQ(line_of(record).substr(26, 4), GetParam().printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, OffsetByte,
+                         testing::Values(offset_case{0x00, " 127"}, offset_case{0x7F, " 254"},
+                                         offset_case{-128, "  -1"}, offset_case{-127, "   0"},
+                                         offset_case{-1, " 126"}));
+
+struct overflow_case {
+  const char* name;
+  star_record record;
+  std::string expected;
+};
+
+star_record zero_with(void (*set)(star_record&)) {
+  star_record record{};
+  set(record);
+  return record;
+}
+
+class WideValue : public testing::TestWithParam<overflow_case> {};
+
+TEST_P(WideValue, IsTakenWholeAndPushesLaterColumnsRight) {
+  const overflow_case& c = GetParam();
+  std::string line = line_of(c.record);
+  EXPECT_EQ(line, c.expected);
+  EXPECT_EQ(line.size(), c.expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, WideValue,
+    testing::Values(
+        overflow_case{"SignedByteMinus128", zero_with([](star_record& r) { r.f8 = -128; }),
+                      zero_line.substr(0, 40) + "-128" + zero_line.substr(43)},
+        overflow_case{"Field3Minus32768", zero_with([](star_record& r) {
+                        r.f2 = 162000000;
+                        r.f3 = -32768;
+                      }),
+                      "         0  162000000-32768" + zero_line.substr(26)},
+        overflow_case{"Column9FilledThenMinus32768", zero_with([](star_record& r) {
+                        r.f9 = 12;
+                        r.f10 = -32768;
+                      }),
+                      zero_line.substr(0, 43) + " 12-32768" + zero_line.substr(52)},
+        overflow_case{"Field1Minus2147483648", zero_with([](star_record& r) { r.f1 = INT32_MIN; }),
+                      "-2147483648" + zero_line.substr(10)},
+        overflow_case{"CorrectedValueOfTenDigits", zero_with([](star_record& r) {
+                        r.f2 = 162000000;
+                        r.f12 = 1516921475;
+                        correct_star_record(r);
+                      }),
+                      "         0  162000000" + zero_line.substr(21, 37) + "1072625461" +
+                          zero_line.substr(66)},
+        overflow_case{"EveryColumnAtItsWidest", zero_with([](star_record& r) {
+                        r.f1 = r.f12 = r.f13 = INT32_MIN;
+                        r.f2 = r.f18 = INT32_MIN;
+                        r.f3 = r.f10 = r.f11 = r.f19 = r.f20 = r.f21 = INT16_MIN;
+                        r.f6 = r.f8 = r.f9 = INT8_MIN;
+                        r.f4 = r.f5 = r.f7 = r.f14 = r.f15 = r.f16 = r.f17 = r.f22 = r.f23 =
+                            INT8_MIN;
+                      }),
+                      "-2147483648-2147483648-32768  -1  -1-128 -1-128-128-32768-32768"
+                      "-2147483648-2147483648  -1  -1  -1  -1-2147483648-32768-32768-32768  -1  -1"}),
+    [](const testing::TestParamInfo<overflow_case>& info) { return info.param.name; });
+
+}  // namespace
