@@ -1,0 +1,71 @@
+#include "frame/program.h"
+
+#include <new>
+#include <string>
+
+#include "catalogue/x87.h"
+#include "dialogue/console.h"
+#include "dialogue/dialogue.h"
+#include "frame/failure.h"
+#include "frame/io_check.h"
+#include "frame/report.h"
+
+namespace {
+
+// Writes the report: first what waits for standard output (whose failure
+// raises a new failure, reported instead), then the report in one request
+// and an empty line in a second. The outcome of those two is not examined.
+void write_report(console& c, const failure& f, const std::string& executable_path,
+                  bool utf8) {
+  report_text report = compose_report(f, executable_path, c.system.load_base(), utf8);
+  if (c.output_opened) {
+    write_waiting_output(c);
+    io_check();
+  }
+  c.system.write_standard_output(report.text, static_cast<int32_t>(report.length));
+  c.system.write_standard_output("\r\n", 2);
+}
+
+// Reports f, and any failure of the report's own first step in its place.
+void report_failure(console& c, failure f, const std::string& executable_path, bool utf8) {
+  for (;;) {
+    try {
+      write_report(c, f, executable_path, utf8);
+      return;
+    } catch (const failure& next) {
+      f = next;
+    }
+  }
+}
+
+}  // namespace
+
+int run_program(system_interface& system, bool utf8_report) {
+  set_extended_precision_mode();
+  // Made before the dialogue: nothing may need memory to report its lack.
+  const failure no_memory =
+      out_of_memory(reinterpret_cast<uintptr_t>(&run_program));
+  const std::string executable_path = system.executable_path();
+  io_error_number = 0;
+  console c(system);
+
+  int status = 0;
+  try {
+    run_dialogue(c);
+  } catch (const failure& f) {
+    report_failure(c, f, executable_path, utf8_report);
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    report_failure(c, no_memory, executable_path, utf8_report);
+    status = 1;
+  }
+
+  // The end of the run: what waits for standard output goes out; its
+  // failure turns a normal end into status 1, so a lost transcript is not
+  // reported as success.
+  io_error_number = 0;
+  write_waiting_output(c);
+  if (io_error_number != 0) status = 1;
+  io_error_number = 0;
+  return status;
+}

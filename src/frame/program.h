@@ -1,0 +1,9 @@
+// The program frame: runs the dialogue, catches every failure, writes the
+// failure report and decides the exit status.
+#pragma once
+
+#include "platform/system.h"
+
+// The exit status: 0 after the normal end, 1 after a failure report, or
+// when what waits for standard output cannot be written out at the end.
+int run_program(system_interface& system, bool utf8_report);

@@ -1,0 +1,186 @@
+// The system interface on POSIX: plain descriptors, errno turned into the
+// program's error codes, and the file sharing of the converted file made
+// of an advisory lock.
+#include "platform/system-posix.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
+#include "platform/error_codes.h"
+
+extern "C" char __executable_start;  // the linker's mark of the load base
+
+namespace {
+
+// The file interface takes names of at most this many characters.
+constexpr std::string::size_type longest_name = 259;
+
+// A name the file interface cannot take: too long, or holding a zero byte
+// that would cut it short and name another file.
+bool refused_name(const std::string& name) {
+  return name.size() > longest_name || name.find('\0') != std::string::npos;
+}
+
+bool descriptor_open(int descriptor) {
+  return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
+}
+
+// Keeps a closed standard descriptor taken, so that it stays "not there"
+// for the program instead of becoming the next file opened.
+bool hold_if_closed(int descriptor) {
+  if (descriptor_open(descriptor)) return true;
+  int placeholder = open("/dev/null", O_RDWR);
+  if (placeholder != descriptor && placeholder >= 0) close(placeholder);
+  return false;
+}
+
+file_kind kind_of(const struct stat& status) {
+  if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) return file_kind::disk;
+  if (S_ISCHR(status.st_mode)) return file_kind::character_device;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return file_kind::pipe;
+  return file_kind::unknown;
+}
+
+int32_t write_all(int descriptor, const char* data, int32_t size) {
+  while (size > 0) {
+    ssize_t written = write(descriptor, data, static_cast<size_t>(size));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return system_error_code(errno);
+    }
+    data += written;
+    size -= static_cast<int32_t>(written);
+  }
+  return 0;
+}
+
+transfer read_once(int descriptor, void* buffer, int32_t size) {
+  for (;;) {
+    ssize_t count = read(descriptor, buffer, static_cast<size_t>(size));
+    if (count >= 0) return {static_cast<int32_t>(count), 0};
+    if (errno != EINTR) return {0, system_error_code(errno)};
+  }
+}
+
+// A write lock over the whole file; another holder is a sharing violation.
+// A file system without locks lets the conversion go on unlocked.
+int32_t lock_against_writers(int descriptor) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(descriptor, F_OFD_SETLK, &lock) == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return error_sharing_violation;
+  return 0;
+}
+
+opened_file failed(int32_t error) {
+  opened_file result;
+  result.error = error;
+  return result;
+}
+
+}  // namespace
+
+posix_system::posix_system()
+    : standard_input_open_(hold_if_closed(STDIN_FILENO)),
+      standard_output_open_(hold_if_closed(STDOUT_FILENO)) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool posix_system::standard_input_available() { return standard_input_open_; }
+
+transfer posix_system::read_standard_input(char* buffer, int32_t size) {
+  return read_once(STDIN_FILENO, buffer, size);
+}
+
+std::optional<file_kind> posix_system::standard_output_kind() {
+  struct stat status;
+  if (!standard_output_open_ || fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
+  file_kind kind = kind_of(status);
+  if (kind == file_kind::unknown) return std::nullopt;
+  return kind;
+}
+
+int32_t posix_system::write_standard_output(const char* data, int32_t size) {
+  if (!standard_output_open_) return system_error_code(EBADF);
+  return write_all(STDOUT_FILENO, data, size);
+}
+
+directory_entry posix_system::find_entry(const std::string& name) {
+  struct stat status;
+  if (refused_name(name) || stat(name.c_str(), &status) != 0) return {};
+  return {true, S_ISDIR(status.st_mode)};
+}
+
+opened_file posix_system::open_for_reading(const std::string& name) {
+  if (refused_name(name)) return failed(error_path_not_found);
+  int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return failed(open_error_code(errno, name));
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return failed(system_error_code(errno));
+  return {descriptor, 0, kind_of(status)};
+}
+
+opened_file posix_system::create_for_writing(const std::string& name, file_id keep) {
+  if (refused_name(name)) return failed(error_path_not_found);
+  // Opened without emptying: it may be the very file that must be kept.
+  int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (descriptor < 0) return failed(open_error_code(errno, name));
+  struct stat status, kept;
+  if (fstat(descriptor, &status) != 0) return failed(system_error_code(errno));
+  if (fstat(static_cast<int>(keep), &kept) == 0 && kept.st_dev == status.st_dev &&
+      kept.st_ino == status.st_ino) {
+    return failed(error_sharing_violation);
+  }
+  if (int32_t error = lock_against_writers(descriptor)) return failed(error);
+  if (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0) {
+    return failed(system_error_code(errno));
+  }
+  return {descriptor, 0, kind_of(status)};
+}
+
+transfer posix_system::read_file(file_id file, void* buffer, int32_t size) {
+  return read_once(static_cast<int>(file), buffer, size);
+}
+
+int32_t posix_system::write_file(file_id file, const char* data, int32_t size) {
+  return write_all(static_cast<int>(file), data, size);
+}
+
+file_size posix_system::size_of(file_id file) {
+  struct stat status;
+  if (fstat(static_cast<int>(file), &status) != 0) return {0, system_error_code(errno)};
+  return {static_cast<uint64_t>(status.st_size), 0};
+}
+
+int32_t posix_system::close_file(file_id file) {
+  // After EINTR the descriptor is closed all the same on Linux.
+  if (close(static_cast<int>(file)) != 0 && errno != EINTR) return system_error_code(errno);
+  return 0;
+}
+
+std::string posix_system::executable_path() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0) return "zoneconv";
+  return std::string(path, static_cast<std::size_t>(length));
+}
+
+uintptr_t posix_system::load_base() { return reinterpret_cast<uintptr_t>(&__executable_start); }
+
+bool ansi_character_set_is_utf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  std::setlocale(LC_CTYPE, "C");  // nothing else may depend on the locale
+  return utf8;
+}
