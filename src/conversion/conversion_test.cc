@@ -1,0 +1,161 @@
+#include "conversion/conversion.h"
+
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "frame/failure.h"
+#include "frame/io_check.h"
+#include "platform/test_system.h"
+
+namespace {
+
+// The worked example record and its line.
+const std::string example_record(
+    "\x87\xD6\x12\x00\x80\xEC\xA7\x09\xDC\x05\xE5\x00\xFB\x81\x0C\x00\x06\xFF\x1E\x00\x10\x27"
+    "\x00\x00\x2A\x00\x00\x00\x01\x80\x7F\x9C\x4F\x34\x8B\xFF\x00\x00\xFF\xFF\xFF\x7F\x32\xCE",
+    44);
+const std::string example_line =
+    "   1234567  162000000 1500 100 127 -5  0 12  0  -250    30    7071    42 128  -1 254"
+    "  27   -7654321     0    -1 32767 177  77\r\n";
+
+std::string records(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += example_record;
+  return bytes;
+}
+
+std::string lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += example_line;
+  return text;
+}
+
+// The I/O error number of the failure that ends convert_zone, or 0.
+int32_t failure_of(test_system& system, const std::string& zone, const std::string& converted,
+                   int32_t* stars = nullptr) {
+  try {
+    int32_t count = convert_zone(system, zone, converted);
+    if (stars) *stars = count;
+    return 0;
+  } catch (const failure& f) {
+    return f.number;
+  }
+}
+
+struct size_case {
+  std::size_t zone_bytes;
+  int32_t expected_failure;
+  int expected_lines;
+};
+
+class ZoneFileSize : public testing::TestWithParam<size_case> {};
+
+TEST_P(ZoneFileSize, GivesOneLinePerWholeRecord) {
+  test_system system;
+  system.add_file("z007", records(3).substr(0, GetParam().zone_bytes));
+  int32_t stars = -1;
+  EXPECT_EQ(failure_of(system, "z007", "qzc007", &stars), GetParam().expected_failure);
+  EXPECT_EQ(system.contents("qzc007"), GetParam().expected_failure ? "" : lines(GetParam().expected_lines));
+  if (GetParam().expected_failure == 0) {
+    EXPECT_EQ(stars, GetParam().expected_lines);
+    EXPECT_EQ(system.open_files(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ZoneFileSize,
+                         testing::Values(size_case{0, 100, 0}, size_case{1, 100, 0},
+                                         size_case{43, 100, 0}, size_case{44, 0, 1},
+                                         size_case{100, 0, 2}, size_case{132, 0, 3}));
+
+TEST(Conversion, ExistenceTestRefusesDirectoriesAndMissingNames) {
+  test_system system;
+  system.add_file("z001", "");
+  system.add_file("z002", "").directory = true;
+  EXPECT_TRUE(zone_file_exists(system, "z001"));
+  EXPECT_FALSE(zone_file_exists(system, "z002"));
+  EXPECT_FALSE(zone_file_exists(system, "z003"));
+  EXPECT_EQ(system.operations, 0);
+}
+
+TEST(Conversion, EmptiesALongerConvertedFile) {
+  test_system system;
+  system.add_file("z007", records(1));
+  system.add_file("qzc007", std::string(1000, 'x'));
+  EXPECT_EQ(failure_of(system, "z007", "qzc007"), 0);
+  EXPECT_EQ(system.contents("qzc007"), lines(1));
+}
+
+TEST(Conversion, ReadsOneRecordPerRequestAndWritesWholeBlocks) {
+  test_system system;
+  system.add_file("z007", records(5));
+  ASSERT_EQ(failure_of(system, "z007", "qzc007"), 0);
+  // 5 lines of 127 bytes: four blocks of 128, then the rest at the close.
+  std::vector<std::string> expected = {"open z007", "create qzc007"};
+  for (int record = 1; record <= 5; ++record) {
+    expected.push_back("read file");
+    if (record == 2 || record == 3 || record == 4 || record == 5) expected.push_back("write file");
+    expected.push_back("size");
+  }
+  expected.insert(expected.end(), {"write file", "close", "close"});
+  EXPECT_EQ(system.log, expected);
+}
+
+TEST(Conversion, CharacterDeviceGetsEveryLineAtOnce) {
+  test_system system;
+  system.add_file("z007", records(2));
+  system.add_file("/dev/tty", "").kind = file_kind::character_device;
+  ASSERT_EQ(failure_of(system, "z007", "/dev/tty"), 0);
+  EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "write file"), 2);
+  EXPECT_EQ(system.contents("/dev/tty"), lines(2));
+}
+
+TEST(Conversion, ConvertedFileOfUnknownKindIs105AndClosedAgain) {
+  test_system system;
+  system.add_file("z007", records(1));
+  system.add_file("odd", "").kind = file_kind::unknown;
+  EXPECT_EQ(failure_of(system, "z007", "odd"), 105);
+  EXPECT_EQ(system.open_files(), 1);  // the zone file, left to the system
+  EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "read file"), 0);
+}
+
+TEST(Conversion, ZoneFileAsItsOwnConvertedFileIsRefusedUntouched) {
+  test_system system;
+  system.add_file("z007", records(2));
+  EXPECT_EQ(failure_of(system, "z007", "z007"), 32);
+  EXPECT_EQ(system.contents("z007"), records(2));
+}
+
+TEST(Conversion, FailedBlockLeavesWholeBlocksOfCorrectLines) {
+  test_system system;
+  system.add_file("z007", records(6));
+  system.fail_at = 12;  // the third block write, after the fourth read
+  system.fail_with = 112;
+  EXPECT_EQ(failure_of(system, "z007", "qzc007"), 112);
+  EXPECT_EQ(system.contents("qzc007"), lines(6).substr(0, 256));
+}
+
+TEST(Conversion, RecordsAppendedMeanwhileAreConverted) {
+  test_system system;
+  system.add_file("z007", records(1));
+  int appended = 0;
+  system.after_file_read = [&appended](test_system& s) {
+    if (appended++ < 2) s.files["z007"]->bytes += example_record;
+  };
+  int32_t stars = 0;
+  EXPECT_EQ(failure_of(system, "z007", "qzc007", &stars), 0);
+  EXPECT_EQ(stars, 3);
+  EXPECT_EQ(system.contents("qzc007"), lines(3));
+}
+
+TEST(Conversion, RecordsCutOffMeanwhileAreNotRead) {
+  test_system system;
+  system.add_file("z007", records(4));
+  system.after_file_read = [](test_system& s) { s.files["z007"]->bytes.resize(44 + 30); };
+  int32_t stars = 0;
+  EXPECT_EQ(failure_of(system, "z007", "qzc007", &stars), 0);
+  EXPECT_EQ(stars, 1);
+}
+
+}  // namespace

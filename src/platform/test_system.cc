@@ -1,0 +1,107 @@
+#include "platform/test_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+test_system::file& test_system::add_file(const std::string& name, std::string bytes) {
+  auto f = std::make_shared<file>();
+  f->bytes = std::move(bytes);
+  files[name] = f;
+  return *f;
+}
+
+std::string test_system::contents(const std::string& name) const {
+  auto found = files.find(name);
+  return found == files.end() ? std::string() : found->second->bytes;
+}
+
+int32_t test_system::operation(const std::string& name) {
+  log.push_back(name);
+  return ++operations == fail_at ? fail_with : 0;
+}
+
+bool test_system::standard_input_available() { return input_available; }
+
+transfer test_system::read_standard_input(char* buffer, int32_t size) {
+  if (int32_t error = operation("read input")) return {0, error};
+  ++reads_of_input;
+  if (input_pieces.empty()) return {0, 0};
+  std::string& piece = input_pieces.front();
+  auto count = std::min<std::size_t>(piece.size(), static_cast<std::size_t>(size));
+  std::memcpy(buffer, piece.data(), count);
+  piece.erase(0, count);
+  if (piece.empty()) input_pieces.erase(input_pieces.begin());
+  return {static_cast<int32_t>(count), 0};
+}
+
+std::optional<file_kind> test_system::standard_output_kind() { return output_kind; }
+
+int32_t test_system::write_standard_output(const char* data, int32_t size) {
+  if (int32_t error = operation("write output")) return error;
+  output.append(data, static_cast<std::size_t>(size));
+  output_writes.emplace_back(data, static_cast<std::size_t>(size));
+  return 0;
+}
+
+directory_entry test_system::find_entry(const std::string& name) {
+  auto found = files.find(name);
+  if (found == files.end()) return {};
+  return {true, found->second->directory};
+}
+
+opened_file test_system::open_for_reading(const std::string& name) {
+  if (int32_t error = operation("open " + name)) return {-1, error, file_kind::unknown};
+  auto found = files.find(name);
+  if (found == files.end()) return {-1, 2, file_kind::unknown};
+  if (found->second->directory) return {-1, 5, file_kind::unknown};
+  file_id id = next_id++;
+  open[id] = {found->second, 0};
+  return {id, 0, found->second->kind};
+}
+
+opened_file test_system::create_for_writing(const std::string& name, file_id keep) {
+  if (int32_t error = operation("create " + name)) return {-1, error, file_kind::unknown};
+  auto found = files.find(name);
+  if (found != files.end() && (found->second->directory || found->second->read_only)) {
+    return {-1, 5, file_kind::unknown};
+  }
+  if (found != files.end() && open.count(keep) && open[keep].target == found->second) {
+    return {-1, 32, file_kind::unknown};
+  }
+  if (found == files.end()) add_file(name, "");
+  std::shared_ptr<file> target = files[name];
+  if (target->kind == file_kind::disk) target->bytes.clear();
+  file_id id = next_id++;
+  open[id] = {target, 0};
+  return {id, 0, target->kind};
+}
+
+transfer test_system::read_file(file_id id, void* buffer, int32_t size) {
+  if (int32_t error = operation("read file")) return {0, error};
+  open_file& f = open.at(id);
+  const std::string& bytes = f.target->bytes;
+  std::size_t start = std::min<std::size_t>(f.position, bytes.size());
+  std::size_t count = std::min<std::size_t>(bytes.size() - start, static_cast<std::size_t>(size));
+  std::memcpy(buffer, bytes.data() + start, count);
+  f.position += count;
+  if (after_file_read) after_file_read(*this);
+  return {static_cast<int32_t>(count), 0};
+}
+
+int32_t test_system::write_file(file_id id, const char* data, int32_t size) {
+  if (int32_t error = operation("write file")) return error;
+  open_file& f = open.at(id);
+  f.target->bytes.append(data, static_cast<std::size_t>(size));
+  return 0;
+}
+
+file_size test_system::size_of(file_id id) {
+  if (int32_t error = operation("size")) return {0, error};
+  return {open.at(id).target->bytes.size(), 0};
+}
+
+int32_t test_system::close_file(file_id id) {
+  if (int32_t error = operation("close")) return error;
+  open.erase(id);
+  return 0;
+}

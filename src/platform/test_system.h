@@ -1,0 +1,77 @@
+// A substitute for the operating system in tests: files in memory,
+// standard input delivered in chosen pieces, standard output captured, and
+// any one operation made to fail on purpose.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+struct test_system : system_interface {
+  struct file {
+    std::string bytes;
+    bool directory = false;
+    bool read_only = false;
+    file_kind kind = file_kind::disk;
+  };
+
+  // Files by name.
+  std::map<std::string, std::shared_ptr<file>> files;
+
+  // Standard input: each read returns the next piece (cut to the size
+  // asked); when none is left, reads return no bytes.
+  bool input_available = true;
+  std::vector<std::string> input_pieces;
+  int reads_of_input = 0;
+
+  // Standard output: everything written, and each write request apart.
+  std::optional<file_kind> output_kind = file_kind::pipe;
+  std::string output;
+  std::vector<std::string> output_writes;
+
+  // Operation number fail_at (counting from 1) fails with fail_with; every
+  // operation is counted in operations and named in log.
+  int operations = 0;
+  int fail_at = 0;
+  int32_t fail_with = 5;
+  std::vector<std::string> log;
+
+  // A call made after each read of a file, to change files as another
+  // program would.
+  std::function<void(test_system&)> after_file_read;
+
+  file& add_file(const std::string& name, std::string bytes);
+  std::string contents(const std::string& name) const;
+  bool exists(const std::string& name) const { return files.count(name) != 0; }
+  int open_files() const { return static_cast<int>(open.size()); }
+
+  bool standard_input_available() override;
+  transfer read_standard_input(char* buffer, int32_t size) override;
+  std::optional<file_kind> standard_output_kind() override;
+  int32_t write_standard_output(const char* data, int32_t size) override;
+  directory_entry find_entry(const std::string& name) override;
+  opened_file open_for_reading(const std::string& name) override;
+  opened_file create_for_writing(const std::string& name, file_id keep) override;
+  transfer read_file(file_id id, void* buffer, int32_t size) override;
+  int32_t write_file(file_id id, const char* data, int32_t size) override;
+  file_size size_of(file_id id) override;
+  int32_t close_file(file_id id) override;
+  std::string executable_path() override { return "/opt/astro/bin/zoneconv"; }
+  uintptr_t load_base() override { return 0x400000; }
+
+ private:
+  struct open_file {
+    std::shared_ptr<file> target;
+    uint64_t position = 0;
+  };
+  std::map<file_id, open_file> open;
+  file_id next_id = 10;
+
+  // Counts an operation; the injected error when it is the one to fail.
+  int32_t operation(const std::string& name);
+};
