@@ -1,0 +1,227 @@
+#include "program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+void fail(const char* what) { throw std::runtime_error(what); }
+
+// In the child: never returns.
+[[noreturn]] void start_program(const temp_directory& dir, const run_options& options,
+                                int input_read_end, int output_write_end) {
+  if (chdir(dir.path().c_str()) != 0) _exit(120);
+  switch (options.input) {
+    case run_options::input_kind::pipe:
+      dup2(input_read_end, 0);
+      break;
+    case run_options::input_kind::file: {
+      int file = open((dir / ".stdin").c_str(), O_RDONLY);
+      dup2(file, 0);
+      close(file);
+      break;
+    }
+    case run_options::input_kind::closed:
+      close(0);
+      break;
+  }
+  switch (options.output) {
+    case run_options::output_kind::pipe:
+    case run_options::output_kind::pipe_without_reader:
+      dup2(output_write_end, 1);
+      break;
+    case run_options::output_kind::dev_full: {
+      int full = open("/dev/full", O_WRONLY);
+      dup2(full, 1);
+      close(full);
+      break;
+    }
+    case run_options::output_kind::closed:
+      close(1);
+      break;
+  }
+  for (int fd = 3; fd < 256; ++fd) close(fd);
+  if (options.file_size_limit >= 0) {
+    rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                 static_cast<rlim_t>(options.file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.address_space_limit >= 0) {
+    rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                 static_cast<rlim_t>(options.address_space_limit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (options.unprivileged && geteuid() == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
+  }
+  signal(SIGPIPE, SIG_DFL);
+  std::string locale = std::string("LC_ALL=") + options.locale;
+  char* environment[] = {locale.data(), nullptr};
+  std::string program = program_path();
+  char* arguments[] = {program.data(), nullptr};
+  execve(program.c_str(), arguments, environment);
+  _exit(122);
+}
+
+}  // namespace
+
+temp_directory::temp_directory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zoneconv-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) fail("mkdtemp");
+  path_ = pattern;
+  chmod(path_.c_str(), 0777);
+}
+
+temp_directory::~temp_directory() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string program_path() { return ZONECONV_PROGRAM; }
+
+run_result run_program_in(const temp_directory& dir, const run_options& options) {
+  signal(SIGPIPE, SIG_IGN);
+  if (options.input == run_options::input_kind::file) write_file(dir / ".stdin", options.input_bytes);
+  int input[2], output[2];
+  if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) fail("pipe");
+  pid_t child = fork();
+  if (child < 0) fail("fork");
+  if (child == 0) start_program(dir, options, input[0], output[1]);
+  close(input[0]);
+  close(output[1]);
+  if (options.output == run_options::output_kind::pipe_without_reader) close(output[0]);
+
+  std::thread feeder([&] {
+    if (options.input == run_options::input_kind::pipe) {
+      const char* data = options.input_bytes.data();
+      std::size_t left = options.input_bytes.size();
+      while (left > 0) {
+        ssize_t written = write(input[1], data, left);
+        if (written <= 0) break;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+      }
+    }
+    close(input[1]);
+  });
+  run_result result;
+  if (options.output != run_options::output_kind::pipe_without_reader) {
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(output[0], buffer, sizeof buffer)) > 0) {
+      result.output.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(output[0]);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  feeder.join();
+  result.exited = WIFEXITED(status);
+  result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return result;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) fail("write_file");
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+namespace {
+
+// Reads what the terminal shows into screen until it holds text after
+// from, or a few seconds pass, or the program has gone. Returns the place
+// after the text, or npos.
+std::size_t wait_for(int master, std::string& screen, std::size_t from, const std::string& text) {
+  for (int waited = 0; waited < 100; ++waited) {
+    std::size_t found = screen.find(text, from);
+    if (found != std::string::npos) return found + text.size();
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 50) > 0) {
+      char buffer[4096];
+      ssize_t count = read(master, buffer, sizeof buffer);
+      if (count <= 0) break;
+      screen.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  std::size_t found = screen.find(text, from);
+  return found == std::string::npos ? found : found + text.size();
+}
+
+// Waits a few seconds for the child to end, then kills it: a session that
+// went wrong must not hang the tests.
+int wait_or_kill(pid_t child) {
+  int status = 0;
+  for (int waited = 0; waited < 100; ++waited) {
+    if (waitpid(child, &status, WNOHANG) == child) return status;
+    usleep(50000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return status;
+}
+
+}  // namespace
+
+run_result run_on_terminal(const temp_directory& dir, const std::vector<terminal_step>& steps) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("pseudo-terminal");
+  std::string terminal = ptsname(master);
+  pid_t child = fork();
+  if (child < 0) fail("fork");
+  if (child == 0) {
+    setsid();
+    int slave = open(terminal.c_str(), O_RDWR);
+    if (slave < 0) _exit(123);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    if (slave > 2) close(slave);
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    char locale[] = "LC_ALL=C";
+    char* environment[] = {locale, nullptr};
+    std::string program = program_path();
+    char* arguments[] = {program.data(), nullptr};
+    execve(program.c_str(), arguments, environment);
+    _exit(122);
+  }
+  run_result result;
+  std::size_t from = 0;
+  for (const terminal_step& step : steps) {
+    from = wait_for(master, result.output, from, step.expect);
+    if (from == std::string::npos) break;
+    if (write(master, step.type.data(), step.type.size()) < 0) break;
+  }
+  int status = wait_or_kill(child);
+  // What the terminal still holds after the program has gone.
+  wait_for(master, result.output, result.output.size(), "\x01never shown");
+  close(master);
+  result.exited = WIFEXITED(status);
+  result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return result;
+}

@@ -1,0 +1,63 @@
+// Runs the built zoneconv as a user would: in a directory of its own, with
+// standard input and output set up as a test asks, and captures what it
+// writes and how it ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct run_options {
+  enum class input_kind { pipe, file, closed };
+  enum class output_kind { pipe, closed, dev_full, pipe_without_reader };
+
+  input_kind input = input_kind::pipe;
+  std::string input_bytes;      // through the pipe, or the file's contents
+  output_kind output = output_kind::pipe;
+  bool unprivileged = false;    // as uid 65534 when the test runs as root
+  long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, when set
+  long address_space_limit = -1;  // RLIMIT_AS in bytes, when set
+  const char* locale = "C";     // LC_ALL
+};
+
+struct run_result {
+  std::string output;
+  bool exited = false;
+  int exit_status = -1;
+  int signal = 0;
+};
+
+// A fresh directory, writable by everyone so that an unprivileged run can
+// create files in it; removed with its contents when the test ends.
+class temp_directory {
+ public:
+  temp_directory();
+  ~temp_directory();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The full path of the program under test.
+std::string program_path();
+
+run_result run_program_in(const temp_directory& dir, const run_options& options);
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// One step of a terminal session: wait until the screen shows `expect`,
+// then type `type`.
+struct terminal_step {
+  std::string expect;
+  std::string type;
+};
+
+// Runs the program on a pseudo-terminal, following the steps; returns all
+// the terminal showed (the program's output and the terminal's echo). A
+// step whose text does not show within a few seconds ends the session.
+run_result run_on_terminal(const temp_directory& dir, const std::vector<terminal_step>& steps);

@@ -1,0 +1,357 @@
+// End-to-end scenarios: the built program, driven through pipes, files and
+// a pseudo-terminal, in a directory of its own.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "program_runner.h"
+
+namespace {
+
+const std::string example_record(
+    "\x87\xD6\x12\x00\x80\xEC\xA7\x09\xDC\x05\xE5\x00\xFB\x81\x0C\x00\x06\xFF\x1E\x00\x10\x27"
+    "\x00\x00\x2A\x00\x00\x00\x01\x80\x7F\x9C\x4F\x34\x8B\xFF\x00\x00\xFF\xFF\xFF\x7F\x32\xCE",
+    44);
+const std::string example_line =
+    "   1234567  162000000 1500 100 127 -5  0 12  0  -250    30    7071    42 128  -1 254"
+    "  27   -7654321     0    -1 32767 177  77\r\n";
+
+std::string repeated(const std::string& text, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
+const std::string settings_transcript =
+    "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\nexit with zn less equal 0\r\n";
+
+// "Exception <class> dans le module zoneconv dans <8 hex digits>.\r\n" then
+// the message line and the empty line, at the very end of the output.
+const std::regex report_pattern(
+    "Exception (EInOutError|EOutOfMemory) dans le module zoneconv dans [0-9A-F]{8}\\.\r\n"
+    "([^\r\n]*)\r\n\r\n$");
+
+// The message line of the report that ends the output, or "<no report>".
+std::string report_message(const std::string& output) {
+  std::smatch match;
+  if (!std::regex_search(output, match, report_pattern)) return "<no report>";
+  return match[2];
+}
+
+std::string report_class(const std::string& output) {
+  std::smatch match;
+  return std::regex_search(output, match, report_pattern) ? std::string(match[1]) : "";
+}
+
+// The output before the report.
+std::string before_report(const std::string& output) {
+  return output.substr(0, output.find("Exception "));
+}
+
+run_result run_with_input(const temp_directory& dir, const std::string& input) {
+  run_options options;
+  options.input_bytes = input;
+  return run_program_in(dir, options);
+}
+
+bool running_as_root() { return geteuid() == 0; }
+
+TEST(Run, WorkedRunWithDefaultSettings) {
+  temp_directory dir;
+  write_file(dir / "D:\\qz\\z007", repeated(example_record, 1523));
+  run_result run = run_with_input(dir, "\r\n\r\n7\r\n8\r\n0\r\n");
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, settings_transcript +
+                            "zn = Convert D:\\qz\\z007\r\nNumber of stars : 1523\r\n"
+                            "zn = File D:\\qz\\z008 not found!\r\nzn = ");
+  EXPECT_EQ(read_file(dir / "qzc007"), repeated(example_line, 1523));
+  EXPECT_FALSE(file_exists(dir / "qzc008"));
+}
+
+TEST(Run, SettingsReplacedByRepliesAndTwoZonesInOneRun) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "zones");
+  std::filesystem::create_directory(dir / "out");
+  write_file(dir / "zones/z001", repeated(example_record, 3));
+  write_file(dir / "zones/z1000", repeated(example_record, 2) + "partial");
+  run_result run = run_with_input(dir, "zones/\nout/c\n1\n$3E8 trailing words\n-5\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output,
+            "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\nexit with zn less equal 0\r\n"
+            "zn = Convert zones/z001\r\nNumber of stars : 3\r\n"
+            "zn = Convert zones/z1000\r\nNumber of stars : 2\r\nzn = ");
+  EXPECT_EQ(read_file(dir / "out/c001"), repeated(example_line, 3));
+  EXPECT_EQ(read_file(dir / "out/c1000"), repeated(example_line, 2));
+}
+
+TEST(Run, EndOfInputAtEveryPromptIsANormalEnd) {
+  for (const char* input : {"", "\n", "\n\n", "\x1a" "7\n"}) {
+    temp_directory dir;
+    run_result run = run_with_input(dir, input);
+    EXPECT_EQ(run.exit_status, 0) << input;
+    EXPECT_EQ(run.output, settings_transcript + "zn = ") << input;
+  }
+  temp_directory dir;
+  run_options from_file;
+  from_file.input = run_options::input_kind::file;
+  EXPECT_EQ(run_program_in(dir, from_file).output, settings_transcript + "zn = ");
+}
+
+TEST(Run, LastLineWithoutLineEndIsConverted) {
+  temp_directory dir;
+  write_file(dir / "D:\\qz\\z007", example_record);
+  run_result run = run_with_input(dir, "\n\n7");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, settings_transcript + "zn = Convert D:\\qz\\z007\r\nNumber of stars : 1\r\nzn = ");
+}
+
+TEST(Run, MissingZoneAndDirectoryAsZoneAreNotFound) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "D:\\qz\\z002");
+  run_result run = run_with_input(dir, "\n\n1\n2\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, settings_transcript +
+                            "zn = File D:\\qz\\z001 not found!\r\n"
+                            "zn = File D:\\qz\\z002 not found!\r\nzn = ");
+  EXPECT_FALSE(file_exists(dir / "qzc001"));
+  EXPECT_FALSE(file_exists(dir / "qzc002"));
+}
+
+TEST(Run, ZoneFileSizes) {
+  struct size_case {
+    std::size_t bytes;
+    std::string expected_output;  // after the settings and "zn = "
+    int lines;
+  };
+  const size_case cases[] = {
+      {0, "Convert D:\\qz\\z007\r\n", 0},
+      {43, "Convert D:\\qz\\z007\r\n", 0},
+      {44, "Convert D:\\qz\\z007\r\nNumber of stars : 1\r\nzn = ", 1},
+      {100, "Convert D:\\qz\\z007\r\nNumber of stars : 2\r\nzn = ", 2},
+  };
+  for (const size_case& c : cases) {
+    temp_directory dir;
+    write_file(dir / "D:\\qz\\z007", repeated(example_record, 3).substr(0, c.bytes));
+    write_file(dir / "qzc007", std::string(5000, 'x'));  // longer than the new contents
+    run_result run = run_with_input(dir, "\n\n7\n");
+    EXPECT_EQ(before_report(run.output), settings_transcript + "zn = " + c.expected_output)
+        << c.bytes;
+    EXPECT_EQ(read_file(dir / "qzc007"), repeated(example_line, c.lines)) << c.bytes;
+    if (c.lines == 0) {
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(report_message(run.output), "Lecture au-del\xE0 de la fin de fichier.");
+    } else {
+      EXPECT_EQ(run.exit_status, 0);
+    }
+  }
+}
+
+TEST(Run, InvalidZoneNumberReportIsExactAndItsAddressStable) {
+  temp_directory dir;
+  run_result first = run_with_input(dir, "\n\nabc\n7\n");
+  run_result second = run_with_input(dir, "\n\n12a\n");
+  EXPECT_EQ(first.exit_status, 1);
+  EXPECT_EQ(before_report(first.output), settings_transcript + "zn = ");
+  EXPECT_EQ(report_class(first.output), "EInOutError");
+  EXPECT_EQ(report_message(first.output), "Saisie num\xE9rique incorrecte.");
+  EXPECT_EQ(first.output, second.output);  // the same call site under address randomisation
+  EXPECT_EQ(first.output.find("zn = ", before_report(first.output).size()), std::string::npos);
+}
+
+TEST(Run, ReportAccentsFollowTheCharacterSet) {
+  temp_directory dir;
+  run_options options;
+  options.input_bytes = "\n\n$\n";
+  options.locale = "C.UTF-8";
+  EXPECT_EQ(report_message(run_program_in(dir, options).output), "Saisie num\xC3\xA9rique incorrecte.");
+  options.locale = "C";
+  EXPECT_EQ(report_message(run_program_in(dir, options).output), "Saisie num\xE9rique incorrecte.");
+}
+
+struct failure_row {
+  const char* name;
+  void (*prepare)(const temp_directory&);
+  const char* input;
+  const char* message;
+  bool unprivileged;
+};
+
+void PrintTo(const failure_row& row, std::ostream* out) { *out << row.name; }
+
+class ConversionFailure : public testing::TestWithParam<failure_row> {};
+
+TEST_P(ConversionFailure, EndsWithTheReportAfterTheConvertLine) {
+  temp_directory dir;
+  write_file(dir / "D:\\qz\\z007", repeated(example_record, 4));
+  GetParam().prepare(dir);
+  run_options options;
+  options.input_bytes = GetParam().input;
+  options.unprivileged = GetParam().unprivileged;
+  run_result run = run_program_in(dir, options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(before_report(run.output).find("zn = Convert "), std::string::npos);
+  EXPECT_EQ(run.output.find("Number of stars"), std::string::npos);
+  EXPECT_EQ(report_message(run.output), GetParam().message) << run.output;
+  EXPECT_EQ(read_file(dir / "D:\\qz\\z007"), repeated(example_record, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ConversionFailure,
+    testing::Values(
+        failure_row{"MissingDirectoryForConvertedFile", [](const temp_directory&) {},
+                    "\nnowhere/qzc\n7\n", "Nom de fichier incorrect.", false},
+        failure_row{"DirectoryInPlaceOfConvertedFile",
+                    [](const temp_directory& d) { std::filesystem::create_directory(d / "qzc007"); },
+                    "\n\n7\n", "Acc\xE8s au fichier refus\xE9.", false},
+        failure_row{"ReadOnlyConvertedFile",
+                    [](const temp_directory& d) {
+                      write_file(d / "qzc007", "old contents");
+                      chmod((d / "qzc007").c_str(), 0444);
+                    },
+                    "\n\n7\n", "Acc\xE8s au fichier refus\xE9.", true},
+        failure_row{"UnreadableZoneFile",
+                    [](const temp_directory& d) { chmod((d / "D:\\qz\\z007").c_str(), 0); },
+                    "\n\n7\n", "Acc\xE8s au fichier refus\xE9.", true},
+        failure_row{"ZoneFileAsItsOwnConvertedFile", [](const temp_directory&) {},
+                    "\nD:\\qz\\z\n7\n", "Erreur E/S 32.", false},
+        failure_row{"HardLinkToTheZoneFile",
+                    [](const temp_directory& d) {
+                      link((d / "D:\\qz\\z007").c_str(), (d / "qzc007").c_str());
+                    },
+                    "\n\n7\n", "Erreur E/S 32.", false},
+        failure_row{"SymbolicLinkToTheZoneFile",
+                    [](const temp_directory& d) {
+                      symlink("D:\\qz\\z007", (d / "qzc007").c_str());
+                    },
+                    "\n\n7\n", "Erreur E/S 32.", false},
+        failure_row{"ConvertedFileNameTooLong", [](const temp_directory&) {},
+                    "\nqzc" "0123456789012345678901234567890123456789012345678901234567890123456789"
+                    "0123456789012345678901234567890123456789012345678901234567890123456789"
+                    "0123456789012345678901234567890123456789012345678901234567890123456789"
+                    "0123456789012345678901234567890123456789012345678901234567890123456789\n7\n",
+                    "Nom de fichier incorrect.", false}),
+    [](const testing::TestParamInfo<failure_row>& info) { return info.param.name; });
+
+TEST(Run, UnreadableZoneFileLeavesConvertedFileUntouched) {
+  temp_directory dir;
+  write_file(dir / "D:\\qz\\z007", example_record);
+  chmod((dir / "D:\\qz\\z007").c_str(), 0);
+  write_file(dir / "qzc007", "earlier conversion");
+  run_options options;
+  options.input_bytes = "\n\n7\n";
+  options.unprivileged = true;
+  if (!running_as_root() && access((dir / "D:\\qz\\z007").c_str(), R_OK) == 0) GTEST_SKIP();
+  EXPECT_EQ(run_program_in(dir, options).exit_status, 1);
+  EXPECT_EQ(read_file(dir / "qzc007"), "earlier conversion");
+}
+
+TEST(Run, ConvertedFileLockedByAnotherProgramIsInUse) {
+  temp_directory dir;
+  write_file(dir / "D:\\qz\\z007", example_record);
+  write_file(dir / "qzc007", "being written by another run");
+  int holder = open((dir / "qzc007").c_str(), O_WRONLY);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  run_result run = run_with_input(dir, "\n\n7\n");
+  close(holder);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(report_message(run.output), "Erreur E/S 32.");
+  EXPECT_EQ(read_file(dir / "qzc007"), "being written by another run");
+}
+
+TEST(Run, LongZoneFileNameIsNotFound) {
+  temp_directory dir;
+  std::string pathz(300, 'p');
+  run_result run = run_with_input(dir, pathz + "\n\n7\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.output.find("zn = File " + pathz + "z007 not found!\r\n"), std::string::npos);
+}
+
+TEST(Run, FileSizeLimitLeavesWholeBlocksOfCorrectLines) {
+  temp_directory dir;
+  write_file(dir / "D:\\qz\\z007", repeated(example_record, 20));
+  run_options options;
+  options.input_bytes = "\n\n7\n";
+  options.file_size_limit = 10 * 128;
+  run_result run = run_program_in(dir, options);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(report_message(run.output), "Erreur E/S 112.");
+  EXPECT_EQ(run.output.find("Number of stars"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "qzc007"), repeated(example_line, 20).substr(0, 1280));
+}
+
+TEST(Run, ClosedStandardInputIs104AfterTheWaitingPrompt) {
+  temp_directory dir;
+  run_options options;
+  options.input = run_options::input_kind::closed;
+  run_result run = run_program_in(dir, options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(before_report(run.output), "pathz  = D:\\qz\\   ");
+  EXPECT_EQ(report_message(run.output), "Erreur E/S 104.");
+}
+
+TEST(Run, UnusableStandardOutputEndsWithStatus1NotASignal) {
+  for (auto output : {run_options::output_kind::closed, run_options::output_kind::dev_full,
+                      run_options::output_kind::pipe_without_reader}) {
+    temp_directory dir;
+    write_file(dir / "D:\\qz\\z007", example_record);
+    run_options options;
+    options.output = output;
+    options.input_bytes = "\n\n7\n7\n7\n7\n0\n";  // more than one block of dialogue
+    run_result run = run_program_in(dir, options);
+    EXPECT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.exit_status, 1);
+    // A short dialogue that fails only at the final write is not a success either.
+    options.input_bytes = "\n\n0\n";
+    run = run_program_in(dir, options);
+    EXPECT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.exit_status, 1);
+  }
+}
+
+TEST(Run, EnormousReplyUnderAnAddressSpaceLimitIsOutOfMemory) {
+  temp_directory dir;
+  run_options options;
+  options.input = run_options::input_kind::file;
+  options.input_bytes = std::string(96 << 20, 'a');
+  options.address_space_limit = 64 << 20;
+  run_result run = run_program_in(dir, options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(report_class(run.output), "EOutOfMemory");
+  EXPECT_EQ(report_message(run.output), "M\xE9moire insuffisante.");
+  EXPECT_EQ(before_report(run.output), "pathz  = D:\\qz\\   ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Terminal, PromptsShowBeforeEachReplyAndTheTerminalEchoesIt) {
+  temp_directory dir;
+  write_file(dir / "D:\\qz\\z007", repeated(example_record, 2));
+  // Each step waits for its prompt before anything is typed, so a prompt
+  // left in the buffer would stall the session.
+  run_result run = run_on_terminal(dir, {{"pathz  = D:\\qz\\   ", "\n"},
+                                         {"fnbase = qzc   ", "\n"},
+                                         {"zn = ", "7\n"},
+                                         {"Number of stars : 2", ""},
+                                         {"zn = ", "0\n"}});
+  EXPECT_EQ(run.exit_status, 0);
+  // The terminal turns each line feed into a carriage return and a line feed.
+  EXPECT_EQ(run.output,
+            "pathz  = D:\\qz\\   \r\n\r\r\nfnbase = qzc   \r\n\r\r\nexit with zn less equal 0\r\r\n"
+            "zn = 7\r\nConvert D:\\qz\\z007\r\r\nNumber of stars : 2\r\r\nzn = 0\r\n");
+  EXPECT_EQ(read_file(dir / "qzc007"), repeated(example_line, 2));
+}
+
+}  // namespace
