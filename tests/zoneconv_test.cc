@@ -10,23 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/worked_example.h"
 #include "program_runner.h"
 
 namespace {
 
-const std::string example_record(
-    "\x87\xD6\x12\x00\x80\xEC\xA7\x09\xDC\x05\xE5\x00\xFB\x81\x0C\x00\x06\xFF\x1E\x00\x10\x27"
-    "\x00\x00\x2A\x00\x00\x00\x01\x80\x7F\x9C\x4F\x34\x8B\xFF\x00\x00\xFF\xFF\xFF\x7F\x32\xCE",
-    44);
-const std::string example_line =
-    "   1234567  162000000 1500 100 127 -5  0 12  0  -250    30    7071    42 128  -1 254"
-    "  27   -7654321     0    -1 32767 177  77\r\n";
 
-std::string repeated(const std::string& text, int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) all += text;
-  return all;
-}
 
 const std::string settings_transcript =
     "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\nexit with zn less equal 0\r\n";
@@ -64,14 +53,14 @@ bool running_as_root() { return geteuid() == 0; }
 
 TEST(Run, WorkedRunWithDefaultSettings) {
   temp_directory dir;
-  write_file(dir / "D:\\qz\\z007", repeated(example_record, 1523));
+  write_file(dir / "D:\\qz\\z007", worked_example_zone(1523));
   run_result run = run_with_input(dir, "\r\n\r\n7\r\n8\r\n0\r\n");
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, settings_transcript +
                             "zn = Convert D:\\qz\\z007\r\nNumber of stars : 1523\r\n"
                             "zn = File D:\\qz\\z008 not found!\r\nzn = ");
-  EXPECT_EQ(read_file(dir / "qzc007"), repeated(example_line, 1523));
+  EXPECT_EQ(read_file(dir / "qzc007"), worked_example_lines(1523));
   EXPECT_FALSE(file_exists(dir / "qzc008"));
 }
 
@@ -79,16 +68,16 @@ TEST(Run, SettingsReplacedByRepliesAndTwoZonesInOneRun) {
   temp_directory dir;
   std::filesystem::create_directory(dir / "zones");
   std::filesystem::create_directory(dir / "out");
-  write_file(dir / "zones/z001", repeated(example_record, 3));
-  write_file(dir / "zones/z1000", repeated(example_record, 2) + "partial");
+  write_file(dir / "zones/z001", worked_example_zone(3));
+  write_file(dir / "zones/z1000", worked_example_zone(2) + "partial");
   run_result run = run_with_input(dir, "zones/\nout/c\n1\n$3E8 trailing words\n-5\n");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output,
             "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\nexit with zn less equal 0\r\n"
             "zn = Convert zones/z001\r\nNumber of stars : 3\r\n"
             "zn = Convert zones/z1000\r\nNumber of stars : 2\r\nzn = ");
-  EXPECT_EQ(read_file(dir / "out/c001"), repeated(example_line, 3));
-  EXPECT_EQ(read_file(dir / "out/c1000"), repeated(example_line, 2));
+  EXPECT_EQ(read_file(dir / "out/c001"), worked_example_lines(3));
+  EXPECT_EQ(read_file(dir / "out/c1000"), worked_example_lines(2));
 }
 
 TEST(Run, EndOfInputAtEveryPromptIsANormalEnd) {
@@ -106,7 +95,7 @@ TEST(Run, EndOfInputAtEveryPromptIsANormalEnd) {
 
 TEST(Run, LastLineWithoutLineEndIsConverted) {
   temp_directory dir;
-  write_file(dir / "D:\\qz\\z007", example_record);
+  write_file(dir / "D:\\qz\\z007", worked_example_zone(1));
   run_result run = run_with_input(dir, "\n\n7");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, settings_transcript + "zn = Convert D:\\qz\\z007\r\nNumber of stars : 1\r\nzn = ");
@@ -138,12 +127,12 @@ TEST(Run, ZoneFileSizes) {
   };
   for (const size_case& c : cases) {
     temp_directory dir;
-    write_file(dir / "D:\\qz\\z007", repeated(example_record, 3).substr(0, c.bytes));
+    write_file(dir / "D:\\qz\\z007", worked_example_zone(3).substr(0, c.bytes));
     write_file(dir / "qzc007", std::string(5000, 'x'));  // longer than the new contents
     run_result run = run_with_input(dir, "\n\n7\n");
     EXPECT_EQ(before_report(run.output), settings_transcript + "zn = " + c.expected_output)
         << c.bytes;
-    EXPECT_EQ(read_file(dir / "qzc007"), repeated(example_line, c.lines)) << c.bytes;
+    EXPECT_EQ(read_file(dir / "qzc007"), worked_example_lines(c.lines)) << c.bytes;
     if (c.lines == 0) {
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(report_message(run.output), "Lecture au-del\xE0 de la fin de fichier.");
@@ -189,7 +178,7 @@ class ConversionFailure : public testing::TestWithParam<failure_row> {};
 
 TEST_P(ConversionFailure, EndsWithTheReportAfterTheConvertLine) {
   temp_directory dir;
-  write_file(dir / "D:\\qz\\z007", repeated(example_record, 4));
+  write_file(dir / "D:\\qz\\z007", worked_example_zone(4));
   GetParam().prepare(dir);
   run_options options;
   options.input_bytes = GetParam().input;
@@ -199,7 +188,7 @@ TEST_P(ConversionFailure, EndsWithTheReportAfterTheConvertLine) {
   EXPECT_NE(before_report(run.output).find("zn = Convert "), std::string::npos);
   EXPECT_EQ(run.output.find("Number of stars"), std::string::npos);
   EXPECT_EQ(report_message(run.output), GetParam().message) << run.output;
-  EXPECT_EQ(read_file(dir / "D:\\qz\\z007"), repeated(example_record, 4));
+  EXPECT_EQ(read_file(dir / "D:\\qz\\z007"), worked_example_zone(4));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Run, UnreadableZoneFileLeavesConvertedFileUntouched) {
   temp_directory dir;
-  write_file(dir / "D:\\qz\\z007", example_record);
+  write_file(dir / "D:\\qz\\z007", worked_example_zone(1));
   chmod((dir / "D:\\qz\\z007").c_str(), 0);
   write_file(dir / "qzc007", "earlier conversion");
   run_options options;
@@ -254,7 +243,7 @@ TEST(Run, UnreadableZoneFileLeavesConvertedFileUntouched) {
 
 TEST(Run, ConvertedFileLockedByAnotherProgramIsInUse) {
   temp_directory dir;
-  write_file(dir / "D:\\qz\\z007", example_record);
+  write_file(dir / "D:\\qz\\z007", worked_example_zone(1));
   write_file(dir / "qzc007", "being written by another run");
   int holder = open((dir / "qzc007").c_str(), O_WRONLY);
   struct flock lock = {};
@@ -278,7 +267,7 @@ TEST(Run, LongZoneFileNameIsNotFound) {
 
 TEST(Run, FileSizeLimitLeavesWholeBlocksOfCorrectLines) {
   temp_directory dir;
-  write_file(dir / "D:\\qz\\z007", repeated(example_record, 20));
+  write_file(dir / "D:\\qz\\z007", worked_example_zone(20));
   run_options options;
   options.input_bytes = "\n\n7\n";
   options.file_size_limit = 10 * 128;
@@ -287,7 +276,7 @@ TEST(Run, FileSizeLimitLeavesWholeBlocksOfCorrectLines) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(report_message(run.output), "Erreur E/S 112.");
   EXPECT_EQ(run.output.find("Number of stars"), std::string::npos);
-  EXPECT_EQ(read_file(dir / "qzc007"), repeated(example_line, 20).substr(0, 1280));
+  EXPECT_EQ(read_file(dir / "qzc007"), worked_example_lines(20).substr(0, 1280));
 }
 
 TEST(Run, ClosedStandardInputIs104AfterTheWaitingPrompt) {
@@ -304,7 +293,7 @@ TEST(Run, UnusableStandardOutputEndsWithStatus1NotASignal) {
   for (auto output : {run_options::output_kind::closed, run_options::output_kind::dev_full,
                       run_options::output_kind::pipe_without_reader}) {
     temp_directory dir;
-    write_file(dir / "D:\\qz\\z007", example_record);
+    write_file(dir / "D:\\qz\\z007", worked_example_zone(1));
     run_options options;
     options.output = output;
     options.input_bytes = "\n\n7\n7\n7\n7\n0\n";  // more than one block of dialogue
@@ -338,7 +327,7 @@ namespace {
 
 TEST(Terminal, PromptsShowBeforeEachReplyAndTheTerminalEchoesIt) {
   temp_directory dir;
-  write_file(dir / "D:\\qz\\z007", repeated(example_record, 2));
+  write_file(dir / "D:\\qz\\z007", worked_example_zone(2));
   // Each step waits for its prompt before anything is typed, so a prompt
   // left in the buffer would stall the session.
   run_result run = run_on_terminal(dir, {{"pathz  = D:\\qz\\   ", "\n"},
@@ -351,7 +340,7 @@ TEST(Terminal, PromptsShowBeforeEachReplyAndTheTerminalEchoesIt) {
   EXPECT_EQ(run.output,
             "pathz  = D:\\qz\\   \r\n\r\r\nfnbase = qzc   \r\n\r\r\nexit with zn less equal 0\r\r\n"
             "zn = 7\r\nConvert D:\\qz\\z007\r\r\nNumber of stars : 2\r\r\nzn = 0\r\n");
-  EXPECT_EQ(read_file(dir / "qzc007"), repeated(example_line, 2));
+  EXPECT_EQ(read_file(dir / "qzc007"), worked_example_lines(2));
 }
 
 }  // namespace

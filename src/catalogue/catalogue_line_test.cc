@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/correction.h"
+#include "catalogue/worked_example.h"
 
 namespace {
 
@@ -20,16 +21,12 @@ std::string line_of(const star_record& record) {
 }
 
 TEST(CatalogueLine, WorkedExample) {
-  const unsigned char bytes[star_record_size] = {
-      0x87, 0xD6, 0x12, 0x00, 0x80, 0xEC, 0xA7, 0x09, 0xDC, 0x05, 0xE5,
-      0x00, 0xFB, 0x81, 0x0C, 0x00, 0x06, 0xFF, 0x1E, 0x00, 0x10, 0x27,
-      0x00, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x01, 0x80, 0x7F, 0x9C, 0x4F,
-      0x34, 0x8B, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x32, 0xCE};
-  star_record record = decode_star_record(bytes);
+  star_record record = decode_star_record(worked_example_record);
   correct_star_record(record);
   EXPECT_EQ(line_of(record),
             "   1234567  162000000 1500 100 127 -5  0 12  0  -250    30    7071    42 128  -1 254"
             "  27   -7654321     0    -1 32767 177  77");
+  EXPECT_EQ(line_of(record), worked_example_line);
 }
 
 TEST(CatalogueLine, AllZeroRecordRunsColumnsSixAndSevenTogether) {

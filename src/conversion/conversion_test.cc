@@ -5,32 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/worked_example.h"
 #include "frame/failure.h"
 #include "frame/io_check.h"
 #include "platform/test_system.h"
 
 namespace {
 
-// The worked example record and its line.
-const std::string example_record(
-    "\x87\xD6\x12\x00\x80\xEC\xA7\x09\xDC\x05\xE5\x00\xFB\x81\x0C\x00\x06\xFF\x1E\x00\x10\x27"
-    "\x00\x00\x2A\x00\x00\x00\x01\x80\x7F\x9C\x4F\x34\x8B\xFF\x00\x00\xFF\xFF\xFF\x7F\x32\xCE",
-    44);
-const std::string example_line =
-    "   1234567  162000000 1500 100 127 -5  0 12  0  -250    30    7071    42 128  -1 254"
-    "  27   -7654321     0    -1 32767 177  77\r\n";
 
-std::string records(int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) bytes += example_record;
-  return bytes;
-}
-
-std::string lines(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += example_line;
-  return text;
-}
+std::string records(int count) { return worked_example_zone(count); }
+std::string lines(int count) { return worked_example_lines(count); }
 
 // The I/O error number of the failure that ends convert_zone, or 0.
 int32_t failure_of(test_system& system, const std::string& zone, const std::string& converted,
@@ -141,7 +125,7 @@ TEST(Conversion, RecordsAppendedMeanwhileAreConverted) {
   system.add_file("z007", records(1));
   int appended = 0;
   system.after_file_read = [&appended](test_system& s) {
-    if (appended++ < 2) s.files["z007"]->bytes += example_record;
+    if (appended++ < 2) s.files["z007"]->bytes += records(1);
   };
   int32_t stars = 0;
   EXPECT_EQ(failure_of(system, "z007", "qzc007", &stars), 0);
