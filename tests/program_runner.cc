@@ -22,6 +22,7 @@ void fail(const char* what) { throw std::runtime_error(what); }
 // In the child: never returns.
 [[noreturn]] void start_program(const temp_directory& dir, const run_options& options,
                                 int input_read_end, int output_write_end) {
+  bool drop_privileges = options.unprivileged && geteuid() == 0;
   if (chdir(dir.path().c_str()) != 0) _exit(120);
   switch (options.input) {
     case run_options::input_kind::pipe:
@@ -63,22 +64,34 @@ void fail(const char* what) { throw std::runtime_error(what); }
                  static_cast<rlim_t>(options.address_space_limit)};
     setrlimit(RLIMIT_AS, &limit);
   }
-  if (options.unprivileged && geteuid() == 0) {
+  if (drop_privileges) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
   }
   signal(SIGPIPE, SIG_DFL);
   std::string locale = std::string("LC_ALL=") + options.locale;
   char* environment[] = {locale.data(), nullptr};
-  std::string program = program_path();
+  std::string program = drop_privileges ? dir / ".bin/zoneconv" : program_path();
   char* arguments[] = {program.data(), nullptr};
   execve(program.c_str(), arguments, environment);
   _exit(122);
 }
 
+// An unprivileged run may not reach the build tree, so it runs a copy of
+// the program kept in the test's own directory (under the same name, which
+// the report shows).
+void copy_program_for_unprivileged_run(const temp_directory& dir) {
+  std::filesystem::create_directory(dir / ".bin");
+  chmod((dir / ".bin").c_str(), 0755);
+  std::filesystem::copy_file(program_path(), dir / ".bin/zoneconv",
+                             std::filesystem::copy_options::overwrite_existing);
+  chmod((dir / ".bin/zoneconv").c_str(), 0755);
+}
+
 }  // namespace
 
 temp_directory::temp_directory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zoneconv-XXXXXX").string();
+  // Under /tmp, which every user can reach, for the unprivileged runs.
+  std::string pattern = "/tmp/zoneconv-test-XXXXXX";
   if (!mkdtemp(pattern.data())) fail("mkdtemp");
   path_ = pattern;
   chmod(path_.c_str(), 0777);
@@ -95,6 +108,7 @@ std::string program_path() { return ZONECONV_PROGRAM; }
 run_result run_program_in(const temp_directory& dir, const run_options& options) {
   signal(SIGPIPE, SIG_IGN);
   if (options.input == run_options::input_kind::file) write_file(dir / ".stdin", options.input_bytes);
+  if (options.unprivileged && geteuid() == 0) copy_program_for_unprivileged_run(dir);
   int input[2], output[2];
   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) fail("pipe");
   pid_t child = fork();

@@ -59,8 +59,9 @@ void discard_rest_of_line(console& c) {
   }
 }
 
-int32_t write_standard_output(console& c, const char* data, int32_t size) {
-  return c.system.write_standard_output(data, size);
+// Where the output buffer's blocks go.
+auto standard_output(console& c) {
+  return [&c](const char* data, int32_t size) { return c.system.write_standard_output(data, size); };
 }
 
 bool open_output(console& c) {
@@ -79,15 +80,11 @@ bool open_output(console& c) {
 
 void write_text(console& c, std::string_view text) {
   if (io_error_number != 0 || !open_output(c)) return;
-  put_text(c.output, text, [&c](const char* data, int32_t size) {
-    return write_standard_output(c, data, size);
-  });
+  put_text(c.output, text, standard_output(c));
 }
 
 void write_waiting_output(console& c) {
-  write_out(c.output, [&c](const char* data, int32_t size) {
-    return write_standard_output(c, data, size);
-  });
+  write_out(c.output, standard_output(c));
 }
 
 void flush(console& c) {

@@ -1,8 +1,5 @@
 #include "frame/report.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace {
 
 struct text_builder {
