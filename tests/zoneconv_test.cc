@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,29 @@ TEST(Terminal, PromptsShowBeforeEachReplyAndTheTerminalEchoesIt) {
             "pathz  = D:\\qz\\   \r\n\r\r\nfnbase = qzc   \r\n\r\r\nexit with zn less equal 0\r\r\n"
             "zn = 7\r\nConvert D:\\qz\\z007\r\r\nNumber of stars : 2\r\r\nzn = 0\r\n");
   EXPECT_EQ(read_file(dir / "qzc007"), worked_example_lines(2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Run, CharacterDeviceOrPipeAsConvertedFileIsWrittenAsItIs) {
+  temp_directory dir;
+  write_file(dir / "D:\\qz\\z007", worked_example_zone(3));
+  ASSERT_EQ(symlink("/dev/null", (dir / "qzc007").c_str()), 0);
+  run_result run = run_with_input(dir, "\n\n7\n");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("Number of stars : 3\r\n"), std::string::npos);
+
+  temp_directory piped;
+  write_file(piped / "D:\\qz\\z007", worked_example_zone(3));
+  ASSERT_EQ(mkfifo((piped / "qzc007").c_str(), 0666), 0);
+  std::string received;
+  std::thread reader([&] { received = read_file(piped / "qzc007"); });
+  run = run_with_input(piped, "\n\n7\n");
+  reader.join();
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(received, worked_example_lines(3));
 }
 
 }  // namespace
