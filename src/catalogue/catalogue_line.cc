@@ -28,6 +28,9 @@ char* put_column(char* out, int32_t value, int width) {
   int length = decimal_digits(magnitude) + (value < 0 ? 1 : 0);
   int taken = length > width ? length : width;
   std::memset(out, ' ', column_slack);
+  // The sign goes first, where a positive value's first digit overwrites
+  // it: no branch on the sign, whose pattern data does not predict.
+  out[taken - length] = '-';
   char* p = out + taken;
   while (magnitude >= 100) {
     p -= 2;
@@ -40,7 +43,6 @@ char* put_column(char* out, int32_t value, int width) {
   } else {
     *--p = static_cast<char>('0' + magnitude);
   }
-  if (value < 0) *--p = '-';
   return out + taken;
 }
 
