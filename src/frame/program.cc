@@ -43,6 +43,7 @@ void report_failure(console& c, failure f, const std::string& executable_path, b
 int run_program(system_interface& system, bool utf8_report) {
   set_extended_precision_mode();
   // Made before the dialogue: nothing may need memory to report its lack.
+  // The frame's own entry stands for the place that found memory lacking.
   const failure no_memory =
       out_of_memory(reinterpret_cast<uintptr_t>(&run_program));
   const std::string executable_path = system.executable_path();
