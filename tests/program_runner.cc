@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,16 @@
 namespace {
 
 void fail(const char* what) { throw std::runtime_error(what); }
+
+// The tests may themselves start with a standard descriptor closed; the
+// pipes made for the program must not land on one.
+void hold_standard_descriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) == -1 && open("/dev/null", O_RDWR) != descriptor) {
+      fail("standard descriptor");
+    }
+  }
+}
 
 // In the child: never returns.
 [[noreturn]] void start_program(const temp_directory& dir, const run_options& options,
@@ -76,6 +87,39 @@ void fail(const char* what) { throw std::runtime_error(what); }
   _exit(122);
 }
 
+// Waits a few seconds for the child to end, then kills it: a session that
+// went wrong must not hang the tests.
+int wait_or_kill(pid_t child) {
+  int status = 0;
+  for (int waited = 0; waited < 100; ++waited) {
+    if (waitpid(child, &status, WNOHANG) == child) return status;
+    usleep(50000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return status;
+}
+
+// Kills the child if it is still running after a minute, so that a run
+// that waits forever ends the read of its output instead of hanging the
+// tests. Stopped before the child is reaped, so its pid cannot be reused.
+class watchdog {
+ public:
+  explicit watchdog(pid_t child)
+      : thread_([this, child] {
+          for (int waited = 0; waited < 1200 && !stopped_; ++waited) usleep(50000);
+          if (!stopped_) kill(child, SIGKILL);
+        }) {}
+  void stop() {
+    stopped_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stopped_{false};
+  std::thread thread_;
+};
+
 // An unprivileged run may not reach the build tree, so it runs a copy of
 // the program kept in the test's own directory (under the same name, which
 // the report shows).
@@ -106,6 +150,7 @@ temp_directory::~temp_directory() {
 std::string program_path() { return ZONECONV_PROGRAM; }
 
 run_result run_program_in(const temp_directory& dir, const run_options& options) {
+  hold_standard_descriptors();
   signal(SIGPIPE, SIG_IGN);
   if (options.input == run_options::input_kind::file) write_file(dir / ".stdin", options.input_bytes);
   if (options.unprivileged && geteuid() == 0) copy_program_for_unprivileged_run(dir);
@@ -132,6 +177,7 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
     close(input[1]);
   });
   run_result result;
+  watchdog guard(child);
   if (options.output != run_options::output_kind::pipe_without_reader) {
     char buffer[65536];
     ssize_t count;
@@ -140,8 +186,8 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
     }
     close(output[0]);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  guard.stop();
+  int status = wait_or_kill(child);
   feeder.join();
   result.exited = WIFEXITED(status);
   result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
@@ -185,22 +231,11 @@ std::size_t wait_for(int master, std::string& screen, std::size_t from, const st
   return found == std::string::npos ? found : found + text.size();
 }
 
-// Waits a few seconds for the child to end, then kills it: a session that
-// went wrong must not hang the tests.
-int wait_or_kill(pid_t child) {
-  int status = 0;
-  for (int waited = 0; waited < 100; ++waited) {
-    if (waitpid(child, &status, WNOHANG) == child) return status;
-    usleep(50000);
-  }
-  kill(child, SIGKILL);
-  waitpid(child, &status, 0);
-  return status;
-}
 
 }  // namespace
 
 run_result run_on_terminal(const temp_directory& dir, const std::vector<terminal_step>& steps) {
+  hold_standard_descriptors();
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("pseudo-terminal");
   std::string terminal = ptsname(master);
