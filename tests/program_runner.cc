@@ -30,6 +30,34 @@ void hold_standard_descriptors() {
   }
 }
 
+// In the child: puts the named file on a standard descriptor.
+void redirect(int descriptor, const std::string& path, int flags) {
+  int file = open(path.c_str(), flags);
+  dup2(file, descriptor);
+  close(file);
+}
+
+void limit(int resource, long bytes) {
+  if (bytes < 0) return;
+  rlimit value{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  setrlimit(resource, &value);
+}
+
+// In the child: runs the program with only LC_ALL set. Never returns.
+[[noreturn]] void exec_program(std::string program, const char* locale) {
+  std::string setting = std::string("LC_ALL=") + locale;
+  char* environment[] = {setting.data(), nullptr};
+  char* arguments[] = {program.data(), nullptr};
+  execve(program.c_str(), arguments, environment);
+  _exit(122);
+}
+
+void record_end(int status, run_result& result) {
+  result.exited = WIFEXITED(status);
+  result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 // In the child: never returns.
 [[noreturn]] void start_program(const temp_directory& dir, const run_options& options,
                                 int input_read_end, int output_write_end) {
@@ -39,12 +67,9 @@ void hold_standard_descriptors() {
     case run_options::input_kind::pipe:
       dup2(input_read_end, 0);
       break;
-    case run_options::input_kind::file: {
-      int file = open((dir / ".stdin").c_str(), O_RDONLY);
-      dup2(file, 0);
-      close(file);
+    case run_options::input_kind::file:
+      redirect(0, dir / ".stdin", O_RDONLY);
       break;
-    }
     case run_options::input_kind::closed:
       close(0);
       break;
@@ -54,37 +79,21 @@ void hold_standard_descriptors() {
     case run_options::output_kind::pipe_without_reader:
       dup2(output_write_end, 1);
       break;
-    case run_options::output_kind::dev_full: {
-      int full = open("/dev/full", O_WRONLY);
-      dup2(full, 1);
-      close(full);
+    case run_options::output_kind::dev_full:
+      redirect(1, "/dev/full", O_WRONLY);
       break;
-    }
     case run_options::output_kind::closed:
       close(1);
       break;
   }
   for (int fd = 3; fd < 256; ++fd) close(fd);
-  if (options.file_size_limit >= 0) {
-    rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                 static_cast<rlim_t>(options.file_size_limit)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  if (options.address_space_limit >= 0) {
-    rlimit limit{static_cast<rlim_t>(options.address_space_limit),
-                 static_cast<rlim_t>(options.address_space_limit)};
-    setrlimit(RLIMIT_AS, &limit);
-  }
+  limit(RLIMIT_FSIZE, options.file_size_limit);
+  limit(RLIMIT_AS, options.address_space_limit);
   if (drop_privileges) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
   }
   signal(SIGPIPE, SIG_DFL);
-  std::string locale = std::string("LC_ALL=") + options.locale;
-  char* environment[] = {locale.data(), nullptr};
-  std::string program = drop_privileges ? dir / ".bin/zoneconv" : program_path();
-  char* arguments[] = {program.data(), nullptr};
-  execve(program.c_str(), arguments, environment);
-  _exit(122);
+  exec_program(drop_privileges ? dir / ".bin/zoneconv" : program_path(), options.locale);
 }
 
 // Waits a few seconds for the child to end, then kills it: a session that
@@ -189,9 +198,7 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
   guard.stop();
   int status = wait_or_kill(child);
   feeder.join();
-  result.exited = WIFEXITED(status);
-  result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
-  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  record_end(status, result);
   return result;
 }
 
@@ -251,12 +258,7 @@ run_result run_on_terminal(const temp_directory& dir, const std::vector<terminal
     close(master);
     if (slave > 2) close(slave);
     if (chdir(dir.path().c_str()) != 0) _exit(120);
-    char locale[] = "LC_ALL=C";
-    char* environment[] = {locale, nullptr};
-    std::string program = program_path();
-    char* arguments[] = {program.data(), nullptr};
-    execve(program.c_str(), arguments, environment);
-    _exit(122);
+    exec_program(program_path(), "C");
   }
   run_result result;
   std::size_t from = 0;
@@ -269,8 +271,6 @@ run_result run_on_terminal(const temp_directory& dir, const std::vector<terminal
   // What the terminal still holds after the program has gone.
   wait_for(master, result.output, result.output.size(), "\x01never shown");
   close(master);
-  result.exited = WIFEXITED(status);
-  result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
-  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  record_end(status, result);
   return result;
 }
