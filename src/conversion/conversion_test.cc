@@ -78,11 +78,11 @@ TEST(Conversion, ReadsOneRecordPerRequestAndWritesWholeBlocks) {
   // 5 lines of 127 bytes: four blocks of 128, then the rest at the close.
   std::vector<std::string> expected = {"open z007", "create qzc007"};
   for (int record = 1; record <= 5; ++record) {
-    expected.push_back("read file");
-    if (record == 2 || record == 3 || record == 4 || record == 5) expected.push_back("write file");
-    expected.push_back("size");
+    expected.push_back("read file z007");
+    if (record >= 2) expected.push_back("write file qzc007");
+    expected.push_back("size z007");
   }
-  expected.insert(expected.end(), {"write file", "close", "close"});
+  expected.insert(expected.end(), {"write file qzc007", "close qzc007", "close z007"});
   EXPECT_EQ(system.log, expected);
 }
 
@@ -91,7 +91,7 @@ TEST(Conversion, CharacterDeviceGetsEveryLineAtOnce) {
   system.add_file("z007", records(2));
   system.add_file("/dev/tty", "").kind = file_kind::character_device;
   ASSERT_EQ(failure_of(system, "z007", "/dev/tty"), 0);
-  EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "write file"), 2);
+  EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "write file /dev/tty"), 2);
   EXPECT_EQ(system.contents("/dev/tty"), lines(2));
 }
 
@@ -101,7 +101,7 @@ TEST(Conversion, ConvertedFileOfUnknownKindIs105AndClosedAgain) {
   system.add_file("odd", "").kind = file_kind::unknown;
   EXPECT_EQ(failure_of(system, "z007", "odd"), 105);
   EXPECT_EQ(system.open_files(), 1);  // the zone file, left to the system
-  EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "read file"), 0);
+  EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "read file z007"), 0);
 }
 
 TEST(Conversion, ZoneFileAsItsOwnConvertedFileIsRefusedUntouched) {
@@ -114,32 +114,56 @@ TEST(Conversion, ZoneFileAsItsOwnConvertedFileIsRefusedUntouched) {
 TEST(Conversion, FailedBlockLeavesWholeBlocksOfCorrectLines) {
   test_system system;
   system.add_file("z007", records(6));
-  system.fail_at = 12;  // the third block write, after the fourth read
-  system.fail_with = 112;
+  system.failures = {{12, 112}};  // the third block write, after the fourth read
   EXPECT_EQ(failure_of(system, "z007", "qzc007"), 112);
   EXPECT_EQ(system.contents("qzc007"), lines(6).substr(0, 256));
 }
 
-TEST(Conversion, RecordsAppendedMeanwhileAreConverted) {
+// Another program changes the zone file while it is converted: just before
+// the operation numbered at (open is 1, create 2, then read, write, size
+// for each record) it gives the zone file the length new_length.
+struct change_case {
+  const char* what;
+  int at;
+  std::size_t new_length;
+  int32_t expected_failure;
+  int expected_lines;
+};
+
+class ZoneFileChangedMeanwhile : public testing::TestWithParam<change_case> {};
+
+TEST_P(ZoneFileChangedMeanwhile, EndsAsTheSizeAtEachTestSays) {
+  const change_case& c = GetParam();
   test_system system;
-  system.add_file("z007", records(1));
-  int appended = 0;
-  system.after_file_read = [&appended](test_system& s) {
-    if (appended++ < 2) s.files["z007"]->bytes += records(1);
+  system.add_file("z007", records(8).substr(0, 3 * 44));
+  system.before_operation = [&c](test_system& s, const std::string&) {
+    if (s.operations + 1 == c.at) s.files["z007"]->bytes = records(8).substr(0, c.new_length);
   };
-  int32_t stars = 0;
-  EXPECT_EQ(failure_of(system, "z007", "qzc007", &stars), 0);
-  EXPECT_EQ(stars, 3);
-  EXPECT_EQ(system.contents("qzc007"), lines(3));
+  int32_t stars = -1;
+  EXPECT_EQ(failure_of(system, "z007", "qzc007", &stars), c.expected_failure) << c.what;
+  if (c.expected_failure == 0) {
+    EXPECT_EQ(stars, c.expected_lines) << c.what;
+    EXPECT_EQ(system.contents("qzc007"), lines(c.expected_lines)) << c.what;
+  } else {
+    // Only whole blocks of the lines before the short read reached the file.
+    EXPECT_EQ(system.contents("qzc007"), lines(c.expected_lines).substr(0, 128 * (c.expected_lines * 127 / 128)))
+        << c.what;
+  }
+  EXPECT_EQ(system.contents("z007").size(), c.new_length) << c.what;
 }
 
-TEST(Conversion, RecordsCutOffMeanwhileAreNotRead) {
-  test_system system;
-  system.add_file("z007", records(4));
-  system.after_file_read = [](test_system& s) { s.files["z007"]->bytes.resize(44 + 30); };
-  int32_t stars = 0;
-  EXPECT_EQ(failure_of(system, "z007", "qzc007", &stars), 0);
-  EXPECT_EQ(stars, 1);
-}
+// Operations for 3 records: 1 open, 2 create, 3 read, 4 size, 5 read,
+// 6 write, 7 size, 8 read, 9 write, 10 size.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoneFileChangedMeanwhile,
+    testing::Values(
+        change_case{"appended before the first size test", 4, 8 * 44, 0, 8},
+        change_case{"appended by a partial record only", 10, 3 * 44 + 43, 0, 3},
+        change_case{"appended before the last size test", 10, 5 * 44, 0, 5},
+        change_case{"cut to one record before the first size test", 4, 44, 0, 1},
+        change_case{"cut to a partial second record before the first size test", 4, 44 + 30, 0, 1},
+        change_case{"cut below the position: the loop ends", 7, 44 + 10, 0, 2},
+        change_case{"cut to a partial record after the size test: short read", 5, 44 + 30, 100, 1},
+        change_case{"emptied before the first read", 3, 0, 100, 0}));
 
 }  // namespace

@@ -113,8 +113,7 @@ TEST(ConsoleInput, MissingStandardInputIs104AtTheFirstRead) {
 TEST(ConsoleInput, FailedReadLeavesTheSystemCodeAndEndsTheRead) {
   test_system system;
   system.input_pieces = {"abc\n"};
-  system.fail_at = 1;
-  system.fail_with = 6;
+  system.failures = {{1, 6}};
   console c(system);
   EXPECT_EQ(read_zone_number(c), 0);
   EXPECT_EQ(io_error_number, 6);

@@ -87,8 +87,7 @@ TEST(Program, EmptyZoneFileIs100AndLeavesTheConvertedFileEmpty) {
 TEST(Program, FailingWaitingTextIsReportedInsteadOfTheFirstFailure) {
   test_system system;
   system.input_pieces = {"\n\nabc\n"};
-  system.fail_at = 2;  // after the one read of input: the waiting text in the report
-  system.fail_with = 232;
+  system.failures = {{2, 232}};  // after the one read of input: the waiting text in the report
   EXPECT_EQ(run_program(system, false), 1);
   EXPECT_EQ(report_message(system.output), "Erreur E/S 232.\r\n\r\n");
   EXPECT_EQ(system.output.substr(0, 10), "Exception ");
@@ -97,8 +96,7 @@ TEST(Program, FailingWaitingTextIsReportedInsteadOfTheFirstFailure) {
 TEST(Program, FailedFinalWriteOfANormalEndIsExitStatus1) {
   test_system system;
   system.input_pieces = {"\n\n0\n"};
-  system.fail_at = 2;  // after the one read of input: the only write of output
-  system.fail_with = 112;
+  system.failures = {{2, 112}};  // after the one read of input: the only write of output
   EXPECT_EQ(run_program(system, false), 1);
   EXPECT_EQ(system.output, "");
 }

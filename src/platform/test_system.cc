@@ -16,8 +16,14 @@ std::string test_system::contents(const std::string& name) const {
 }
 
 int32_t test_system::operation(const std::string& name) {
+  if (before_operation) before_operation(*this, name);
   log.push_back(name);
-  return ++operations == fail_at ? fail_with : 0;
+  auto failure = failures.find(++operations);
+  return failure == failures.end() ? 0 : failure->second;
+}
+
+int32_t test_system::read_limit(int32_t size) const {
+  return short_reads.count(operations) ? std::min(size, 1) : size;
 }
 
 bool test_system::standard_input_available() { return input_available; }
@@ -27,7 +33,7 @@ transfer test_system::read_standard_input(char* buffer, int32_t size) {
   ++reads_of_input;
   if (input_pieces.empty()) return {0, 0};
   std::string& piece = input_pieces.front();
-  auto count = std::min<std::size_t>(piece.size(), static_cast<std::size_t>(size));
+  auto count = std::min<std::size_t>(piece.size(), static_cast<std::size_t>(read_limit(size)));
   std::memcpy(buffer, piece.data(), count);
   piece.erase(0, count);
   if (piece.empty()) input_pieces.erase(input_pieces.begin());
@@ -55,7 +61,7 @@ opened_file test_system::open_for_reading(const std::string& name) {
   if (found == files.end()) return {-1, 2, file_kind::unknown};
   if (found->second->directory) return {-1, 5, file_kind::unknown};
   file_id id = next_id++;
-  open[id] = {found->second, 0};
+  open[id] = {name, found->second, 0};
   return {id, 0, found->second->kind};
 }
 
@@ -72,36 +78,37 @@ opened_file test_system::create_for_writing(const std::string& name, file_id kee
   std::shared_ptr<file> target = files[name];
   if (target->kind == file_kind::disk) target->bytes.clear();
   file_id id = next_id++;
-  open[id] = {target, 0};
+  open[id] = {name, target, 0};
   return {id, 0, target->kind};
 }
 
 transfer test_system::read_file(file_id id, void* buffer, int32_t size) {
-  if (int32_t error = operation("read file")) return {0, error};
   open_file& f = open.at(id);
+  if (int32_t error = operation("read file " + f.name)) return {0, error};
   const std::string& bytes = f.target->bytes;
   std::size_t start = std::min<std::size_t>(f.position, bytes.size());
-  std::size_t count = std::min<std::size_t>(bytes.size() - start, static_cast<std::size_t>(size));
+  std::size_t count =
+      std::min<std::size_t>(bytes.size() - start, static_cast<std::size_t>(read_limit(size)));
   std::memcpy(buffer, bytes.data() + start, count);
   f.position += count;
-  if (after_file_read) after_file_read(*this);
   return {static_cast<int32_t>(count), 0};
 }
 
 int32_t test_system::write_file(file_id id, const char* data, int32_t size) {
-  if (int32_t error = operation("write file")) return error;
   open_file& f = open.at(id);
+  if (int32_t error = operation("write file " + f.name)) return error;
   f.target->bytes.append(data, static_cast<std::size_t>(size));
   return 0;
 }
 
 file_size test_system::size_of(file_id id) {
-  if (int32_t error = operation("size")) return {0, error};
-  return {open.at(id).target->bytes.size(), 0};
+  open_file& f = open.at(id);
+  if (int32_t error = operation("size " + f.name)) return {0, error};
+  return {f.target->bytes.size(), 0};
 }
 
 int32_t test_system::close_file(file_id id) {
-  if (int32_t error = operation("close")) return error;
+  if (int32_t error = operation("close " + open.at(id).name)) return error;
   open.erase(id);
   return 0;
 }

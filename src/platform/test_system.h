@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,16 +35,18 @@ struct test_system : system_interface {
   std::string output;
   std::vector<std::string> output_writes;
 
-  // Operation number fail_at (counting from 1) fails with fail_with; every
-  // operation is counted in operations and named in log.
+  // Every operation is counted in operations (from 1) and named in log,
+  // with the file it concerns ("read file z007"). The operations numbered
+  // in failures fail with the error code given there; the reads numbered
+  // in short_reads deliver at most one byte.
   int operations = 0;
-  int fail_at = 0;
-  int32_t fail_with = 5;
   std::vector<std::string> log;
+  std::map<int, int32_t> failures;
+  std::set<int> short_reads;
 
-  // A call made after each read of a file, to change files as another
-  // program would.
-  std::function<void(test_system&)> after_file_read;
+  // A call made just before each operation is carried out, to change files
+  // as another program would.
+  std::function<void(test_system&, const std::string& operation)> before_operation;
 
   file& add_file(const std::string& name, std::string bytes);
   std::string contents(const std::string& name) const;
@@ -66,12 +69,15 @@ struct test_system : system_interface {
 
  private:
   struct open_file {
+    std::string name;
     std::shared_ptr<file> target;
     uint64_t position = 0;
   };
   std::map<file_id, open_file> open;
   file_id next_id = 10;
 
-  // Counts an operation; the injected error when it is the one to fail.
+  // Counts an operation; the injected error when it is one to fail.
   int32_t operation(const std::string& name);
+  // The most bytes that the read just counted may deliver.
+  int32_t read_limit(int32_t size) const;
 };
