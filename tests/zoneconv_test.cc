@@ -310,6 +310,11 @@ TEST(Run, UnusableStandardOutputEndsWithStatus1NotASignal) {
 }
 
 TEST(Run, EnormousReplyUnderAnAddressSpaceLimitIsOutOfMemory) {
+#ifdef ZONECONV_SANITIZED
+  // AddressSanitizer reserves terabytes of shadow memory at start-up, so the
+  // program cannot start at all under an address space limit.
+  GTEST_SKIP() << "an address space limit and AddressSanitizer exclude each other";
+#endif
   temp_directory dir;
   run_options options;
   options.input = run_options::input_kind::file;

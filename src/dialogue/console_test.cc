@@ -120,6 +120,18 @@ TEST(ConsoleInput, FailedReadLeavesTheSystemCodeAndEndsTheRead) {
   io_error_number = 0;
 }
 
+TEST(ConsoleInput, ClosedPipeIsTheEndOfInputAndNoFailure) {
+  test_system system;
+  system.input_pieces = {"7\n", "8\n"};
+  system.failures = {{2, 109}};
+  console c(system);
+  EXPECT_EQ(read_zone_number(c), 7);
+  EXPECT_EQ(read_reply(c), "");
+  EXPECT_EQ(read_zone_number(c), 0);
+  EXPECT_EQ(io_error_number, 0);
+  EXPECT_EQ(system.operations, 2);
+}
+
 TEST(ConsoleOutput, InteractiveConsoleWritesOutAtEveryFlushAndLineEnd) {
   test_system system;
   system.output_kind = file_kind::character_device;

@@ -1,0 +1,70 @@
+// Any 44 bytes as a star record: its catalogue line must hold only digits,
+// "-" and blanks, be 125 to 138 characters long, and print every field as
+// an independent decoding and printf give it, with the corrected field 12.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "catalogue/catalogue_line.h"
+#include "catalogue/correction.h"
+#include "catalogue/star_record.h"
+#include "catalogue/x87.h"
+
+namespace {
+
+struct column {
+  int bytes;
+  bool offset;  // printed as the stored signed byte plus 127
+  int width;
+};
+
+const column columns[23] = {
+    {4, false, 10}, {4, false, 11}, {2, false, 5}, {1, true, 4},   {1, true, 4},   {1, false, 3},
+    {1, true, 3},   {1, false, 3},  {1, false, 3}, {2, false, 6},  {2, false, 6},  {4, false, 8},
+    {4, false, 6},  {1, true, 4},   {1, true, 4},  {1, true, 4},   {1, true, 4},   {4, false, 11},
+    {2, false, 6},  {2, false, 6},  {2, false, 6}, {1, true, 4},   {1, true, 4}};
+
+// A little-endian two's-complement integer of 1, 2 or 4 bytes.
+long long little_endian(const uint8_t* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  uint32_t sign = 1u << (8 * count - 1);
+  return static_cast<long long>(value ^ sign) - static_cast<long long>(sign);
+}
+
+std::string reference_line(const uint8_t* bytes, int32_t corrected) {
+  std::string line;
+  for (int field = 0; field < 23; ++field) {
+    const column& c = columns[field];
+    long long value = field == 11 ? corrected : little_endian(bytes, c.bytes) + (c.offset ? 127 : 0);
+    bytes += c.bytes;
+    char text[32];
+    std::snprintf(text, sizeof text, "%*lld", c.width, value);
+    line += text;
+  }
+  return line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  set_extended_precision_mode();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < star_record_size) return 0;
+  unsigned char bytes[star_record_size];
+  std::memcpy(bytes, data, sizeof bytes);
+  star_record record = decode_star_record(bytes);
+  correct_star_record(record);
+  catalogue_line line = format_catalogue_line(record);
+  std::string text(line.view());
+  if (text.size() < catalogue_line_width || text.size() > max_catalogue_line_width) std::abort();
+  if (text.find_first_not_of("0123456789- ") != std::string::npos) std::abort();
+  if (text != reference_line(data, record.f12)) std::abort();
+  return 0;
+}
