@@ -43,10 +43,14 @@ void limit(int resource, long bytes) {
   setrlimit(resource, &value);
 }
 
-// In the child: runs the program with only LC_ALL set. Never returns.
+// In the child: runs the program with only LC_ALL set, and the
+// sanitizers' options when the tests have them, so that a sanitizer's
+// finding cannot pass for the program's own exit status. Never returns.
 [[noreturn]] void exec_program(std::string program, const char* locale) {
   std::string setting = std::string("LC_ALL=") + locale;
-  char* environment[] = {setting.data(), nullptr};
+  std::string sanitizer_options = "ASAN_OPTIONS=";
+  if (const char* options = getenv("ASAN_OPTIONS")) sanitizer_options += options;
+  char* environment[] = {setting.data(), sanitizer_options.data(), nullptr};
   char* arguments[] = {program.data(), nullptr};
   execve(program.c_str(), arguments, environment);
   _exit(122);

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -364,10 +363,16 @@ TEST(Run, CharacterDeviceOrPipeAsConvertedFileIsWrittenAsItIs) {
   temp_directory piped;
   write_file(piped / "D:\\qz\\z007", worked_example_zone(3));
   ASSERT_EQ(mkfifo((piped / "qzc007").c_str(), 0666), 0);
-  std::string received;
-  std::thread reader([&] { received = read_file(piped / "qzc007"); });
+  // The reading end is open before the program starts, so the program
+  // finds a reader, and the test cannot hang if it never opens the pipe.
+  // Three lines fit in the pipe's buffer.
+  int reader = open((piped / "qzc007").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   run = run_with_input(piped, "\n\n7\n");
-  reader.join();
+  std::string received(4096, '\0');
+  ssize_t count = read(reader, received.data(), received.size());
+  close(reader);
+  received.resize(count > 0 ? count : 0);
   EXPECT_EQ(run.exit_status, 0) << run.output;
   EXPECT_EQ(received, worked_example_lines(3));
 }
