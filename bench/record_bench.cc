@@ -1,10 +1,10 @@
 // Decode, correct and format per record, over a few thousand varied records.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "catalogue/catalogue_line.h"
 #include "catalogue/correction.h"
@@ -17,7 +17,7 @@ struct raw_record {
 };
 
 std::vector<raw_record> varied_records(int count) {
-  std::mt19937 random(20261222);
+  std::mt19937 random(20261222);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same records every run
   std::uniform_int_distribution<int> byte(0, 255);
   std::uniform_int_distribution<int32_t> declination(-324000000, 324000000);
   std::uniform_int_distribution<int32_t> right_ascension(0, 1296000000);
@@ -25,7 +25,8 @@ std::vector<raw_record> varied_records(int count) {
   for (raw_record& r : records) {
     for (unsigned char& b : r.bytes) b = static_cast<unsigned char>(byte(random));
     // Real declinations and right ascensions, so the angles are real ones.
-    int32_t d = declination(random), a = right_ascension(random);
+    int32_t d = declination(random);
+    int32_t a = right_ascension(random);
     std::memcpy(r.bytes + 4, &d, 4);
     std::memcpy(r.bytes + 20, &a, 4);
   }

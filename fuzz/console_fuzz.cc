@@ -43,7 +43,7 @@ std::vector<result> read_all(const std::vector<bool>& reads, std::vector<std::st
     r.error = io_error_number;
     io_error_number = 0;
     if (r.error != 0 && r.error != io_error_invalid_number) std::abort();
-    if (ended_before && (system.reads_of_input != reads_before || r.reply != "" || r.zone != 0 ||
+    if (ended_before && (system.reads_of_input != reads_before || !r.reply.empty() || r.zone != 0 ||
                          r.error != 0)) {
       std::abort();
     }

@@ -19,9 +19,12 @@ const char* const zone_names[] = {"D:\\qz\\z001", "D:\\qz\\z002", "D:\\qz\\z003"
 
 std::string zone_contents(int zone) {
   switch (zone) {
-    case 0: return worked_example_zone(3) + "partial";
-    case 1: return "";
-    default: return worked_example_zone(1);
+    case 0:
+      return worked_example_zone(3) + "partial";
+    case 1:
+      return "";
+    default:
+      return worked_example_zone(1);
   }
 }
 
@@ -39,12 +42,13 @@ bool ends_with_report(const std::string& output) {
   std::string report = output.substr(at);
   const std::string in_out = "Exception EInOutError dans le module zoneconv dans ";
   const std::string memory = "Exception EOutOfMemory dans le module zoneconv dans ";
-  std::size_t address = report.rfind(in_out, 0) == 0 ? in_out.size()
+  std::size_t address = report.rfind(in_out, 0) == 0   ? in_out.size()
                         : report.rfind(memory, 0) == 0 ? memory.size()
                                                        : 0;
   if (address == 0 || report.size() < address + 8 + 3) return false;
   for (std::size_t i = address; i < address + 8; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(report[i])) && (report[i] < 'A' || report[i] > 'F')) {
+    if (!std::isdigit(static_cast<unsigned char>(report[i])) &&
+        (report[i] < 'A' || report[i] > 'F')) {
       return false;
     }
   }
@@ -65,11 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int short_read = provider.ConsumeIntegralInRange(0, 60);
   if (short_read > 0) system.short_reads.insert(short_read);
   switch (provider.ConsumeIntegralInRange(0, 7)) {
-    case 0: system.output_kind = std::nullopt; break;
-    case 1: system.output_kind = file_kind::disk; break;
-    case 2: system.output_kind = file_kind::character_device; break;
-    case 3: system.input_available = false; break;
-    default: break;  // a pipe
+    case 0:
+      system.output_kind = std::nullopt;
+      break;
+    case 1:
+      system.output_kind = file_kind::disk;
+      break;
+    case 2:
+      system.output_kind = file_kind::character_device;
+      break;
+    case 3:
+      system.input_available = false;
+      break;
+    default:
+      break;  // a pipe
   }
   while (provider.remaining_bytes() > 0) {
     std::string piece = provider.ConsumeRandomLengthString(200);
@@ -82,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   // Only a failed write of standard output, or none at all, may hide the
   // end of the run.
-  bool output_failed = !system.output_kind ||
-                       (failed > 0 && failed <= system.operations && system.log[failed - 1] == "write output");
+  bool output_failed = !system.output_kind || (failed > 0 && failed <= system.operations &&
+                                               system.log[failed - 1] == "write output");
   if (status == 0) {
     if (!ends_with(system.output, "zn = ") || system.open_files() != 0) std::abort();
   } else if (status == 1) {

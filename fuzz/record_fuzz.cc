@@ -22,10 +22,10 @@ struct column {
 };
 
 const column columns[23] = {
-    {4, false, 10}, {4, false, 11}, {2, false, 5}, {1, true, 4},   {1, true, 4},   {1, false, 3},
-    {1, true, 3},   {1, false, 3},  {1, false, 3}, {2, false, 6},  {2, false, 6},  {4, false, 8},
-    {4, false, 6},  {1, true, 4},   {1, true, 4},  {1, true, 4},   {1, true, 4},   {4, false, 11},
-    {2, false, 6},  {2, false, 6},  {2, false, 6}, {1, true, 4},   {1, true, 4}};
+    {4, false, 10}, {4, false, 11}, {2, false, 5}, {1, true, 4},  {1, true, 4},  {1, false, 3},
+    {1, true, 3},   {1, false, 3},  {1, false, 3}, {2, false, 6}, {2, false, 6}, {4, false, 8},
+    {4, false, 6},  {1, true, 4},   {1, true, 4},  {1, true, 4},  {1, true, 4},  {4, false, 11},
+    {2, false, 6},  {2, false, 6},  {2, false, 6}, {1, true, 4},  {1, true, 4}};
 
 // A little-endian two's-complement integer of 1, 2 or 4 bytes.
 long long little_endian(const uint8_t* bytes, int count) {
@@ -39,10 +39,11 @@ std::string reference_line(const uint8_t* bytes, int32_t corrected) {
   std::string line;
   for (int field = 0; field < 23; ++field) {
     const column& c = columns[field];
-    long long value = field == 11 ? corrected : little_endian(bytes, c.bytes) + (c.offset ? 127 : 0);
+    long long value =
+        field == 11 ? corrected : little_endian(bytes, c.bytes) + (c.offset ? 127 : 0);
     bytes += c.bytes;
     char text[32];
-    std::snprintf(text, sizeof text, "%*lld", c.width, value);
+    (void)std::snprintf(text, sizeof text, "%*lld", c.width, value);
     line += text;
   }
   return line;
@@ -50,7 +51,7 @@ std::string reference_line(const uint8_t* bytes, int32_t corrected) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   set_extended_precision_mode();
   return 0;
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -31,17 +30,17 @@ void put(unsigned char* record, int offset, int64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) record[offset + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-void make_record(random_source& random, int64_t number, unsigned char (&record)[44]) {
-  put(record, 0, number, 4);                                     // star number
-  put(record, 4, random.between(-324000000, 324000000), 4);      // declination, mas
+void make_record(random_source& random, int64_t number, unsigned char* record) {
+  put(record, 0, number, 4);                                 // star number
+  put(record, 4, random.between(-324000000, 324000000), 4);  // declination, mas
   put(record, 8, random.between(-2000, 2000), 2);
   for (int offset : {10, 11, 13, 28, 29, 30, 31, 42, 43}) {
-    put(record, offset, random.between(-128, 127), 1);           // offset bytes
+    put(record, offset, random.between(-128, 127), 1);  // offset bytes
   }
   for (int offset : {12, 14, 15}) put(record, offset, random.between(-99, 99), 1);
   put(record, 16, random.between(-30000, 30000), 2);
   put(record, 18, random.between(-30000, 30000), 2);
-  put(record, 20, random.between(-5000000, 5000000), 4);         // along right ascension
+  put(record, 20, random.between(-5000000, 5000000), 4);  // along right ascension
   put(record, 24, random.between(-99999, 999999), 4);
   put(record, 32, random.between(0, 1296000000), 4);
   for (int offset : {36, 38, 40}) put(record, offset, random.between(-32768, 32767), 2);
@@ -60,14 +59,13 @@ int main(int argc, char** argv) {
   int file = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (file < 0) return 1;
   static unsigned char block[44 * 1024];
-  int in_block = 0;
+  std::size_t filled = 0;
   for (int64_t number = 1; number <= count; ++number) {
-    unsigned char record[44];
-    make_record(random, number, record);
-    std::memcpy(block + 44 * in_block++, record, 44);
-    if (in_block == 1024 || number == count) {
-      if (write(file, block, static_cast<size_t>(44 * in_block)) != 44 * in_block) return 1;
-      in_block = 0;
+    make_record(random, number, block + filled);
+    filled += 44;
+    if (filled == sizeof block || number == count) {
+      if (write(file, block, filled) != static_cast<ssize_t>(filled)) return 1;
+      filled = 0;
     }
   }
   return close(file) == 0 ? 0 : 1;

@@ -46,12 +46,13 @@ void limit(int resource, long bytes) {
 // In the child: runs the program with only LC_ALL set, and the
 // sanitizers' options when the tests have them, so that a sanitizer's
 // finding cannot pass for the program's own exit status. Never returns.
-[[noreturn]] void exec_program(std::string program, const char* locale) {
+[[noreturn]] void exec_program(const std::string& program, const char* locale) {
   std::string setting = std::string("LC_ALL=") + locale;
   std::string sanitizer_options = "ASAN_OPTIONS=";
   if (const char* options = getenv("ASAN_OPTIONS")) sanitizer_options += options;
   char* environment[] = {setting.data(), sanitizer_options.data(), nullptr};
-  char* arguments[] = {program.data(), nullptr};
+  std::string name = program;  // the arguments are writable strings
+  char* arguments[] = {name.data(), nullptr};
   execve(program.c_str(), arguments, environment);
   _exit(122);
 }
@@ -96,7 +97,7 @@ void record_end(int status, run_result& result) {
   if (drop_privileges) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
   }
-  signal(SIGPIPE, SIG_DFL);
+  (void)signal(SIGPIPE, SIG_DFL);
   exec_program(drop_privileges ? dir / ".bin/zoneconv" : program_path(), options.locale);
 }
 
@@ -164,10 +165,12 @@ std::string program_path() { return ZONECONV_PROGRAM; }
 
 run_result run_program_in(const temp_directory& dir, const run_options& options) {
   hold_standard_descriptors();
-  signal(SIGPIPE, SIG_IGN);
-  if (options.input == run_options::input_kind::file) write_file(dir / ".stdin", options.input_bytes);
+  (void)signal(SIGPIPE, SIG_IGN);
+  if (options.input == run_options::input_kind::file)
+    write_file(dir / ".stdin", options.input_bytes);
   if (options.unprivileged && geteuid() == 0) copy_program_for_unprivileged_run(dir);
-  int input[2], output[2];
+  int input[2];
+  int output[2];
   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) fail("pipe");
   pid_t child = fork();
   if (child < 0) fail("fork");
@@ -241,7 +244,6 @@ std::size_t wait_for(int master, std::string& screen, std::size_t from, const st
   std::size_t found = screen.find(text, from);
   return found == std::string::npos ? found : found + text.size();
 }
-
 
 }  // namespace
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-
-
 const std::string settings_transcript =
     "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\nexit with zn less equal 0\r\n";
 
@@ -81,7 +79,8 @@ TEST(Run, SettingsReplacedByRepliesAndTwoZonesInOneRun) {
 }
 
 TEST(Run, EndOfInputAtEveryPromptIsANormalEnd) {
-  for (const char* input : {"", "\n", "\n\n", "\x1a" "7\n"}) {
+  // The last input is a Ctrl-Z (octal 032) before a zone number.
+  for (const char* input : {"", "\n", "\n\n", "\0327\n"}) {
     temp_directory dir;
     run_result run = run_with_input(dir, input);
     EXPECT_EQ(run.exit_status, 0) << input;
@@ -98,7 +97,8 @@ TEST(Run, LastLineWithoutLineEndIsConverted) {
   write_file(dir / "D:\\qz\\z007", worked_example_zone(1));
   run_result run = run_with_input(dir, "\n\n7");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, settings_transcript + "zn = Convert D:\\qz\\z007\r\nNumber of stars : 1\r\nzn = ");
+  EXPECT_EQ(run.output,
+            settings_transcript + "zn = Convert D:\\qz\\z007\r\nNumber of stars : 1\r\nzn = ");
 }
 
 TEST(Run, MissingZoneAndDirectoryAsZoneAreNotFound) {
@@ -159,7 +159,8 @@ TEST(Run, ReportAccentsFollowTheCharacterSet) {
   run_options options;
   options.input_bytes = "\n\n$\n";
   options.locale = "C.UTF-8";
-  EXPECT_EQ(report_message(run_program_in(dir, options).output), "Saisie num\xC3\xA9rique incorrecte.");
+  EXPECT_EQ(report_message(run_program_in(dir, options).output),
+            "Saisie num\xC3\xA9rique incorrecte.");
   options.locale = "C";
   EXPECT_EQ(report_message(run_program_in(dir, options).output), "Saisie num\xE9rique incorrecte.");
 }
@@ -196,9 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         failure_row{"MissingDirectoryForConvertedFile", [](const temp_directory&) {},
                     "\nnowhere/qzc\n7\n", "Nom de fichier incorrect.", false},
-        failure_row{"DirectoryInPlaceOfConvertedFile",
-                    [](const temp_directory& d) { std::filesystem::create_directory(d / "qzc007"); },
-                    "\n\n7\n", "Acc\xE8s au fichier refus\xE9.", false},
+        failure_row{
+            "DirectoryInPlaceOfConvertedFile",
+            [](const temp_directory& d) { std::filesystem::create_directory(d / "qzc007"); },
+            "\n\n7\n", "Acc\xE8s au fichier refus\xE9.", false},
         failure_row{"ReadOnlyConvertedFile",
                     [](const temp_directory& d) {
                       write_file(d / "qzc007", "old contents");
@@ -215,13 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
                       link((d / "D:\\qz\\z007").c_str(), (d / "qzc007").c_str());
                     },
                     "\n\n7\n", "Erreur E/S 32.", false},
-        failure_row{"SymbolicLinkToTheZoneFile",
-                    [](const temp_directory& d) {
-                      symlink("D:\\qz\\z007", (d / "qzc007").c_str());
-                    },
-                    "\n\n7\n", "Erreur E/S 32.", false},
+        failure_row{
+            "SymbolicLinkToTheZoneFile",
+            [](const temp_directory& d) { symlink("D:\\qz\\z007", (d / "qzc007").c_str()); },
+            "\n\n7\n", "Erreur E/S 32.", false},
         failure_row{"ConvertedFileNameTooLong", [](const temp_directory&) {},
-                    "\nqzc" "0123456789012345678901234567890123456789012345678901234567890123456789"
+                    "\nqzc"
+                    "0123456789012345678901234567890123456789012345678901234567890123456789"
                     "0123456789012345678901234567890123456789012345678901234567890123456789"
                     "0123456789012345678901234567890123456789012345678901234567890123456789"
                     "0123456789012345678901234567890123456789012345678901234567890123456789\n7\n",
@@ -249,7 +251,7 @@ TEST(Run, ConvertedFileLockedByAnotherProgramIsInUse) {
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  EXPECT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
   run_result run = run_with_input(dir, "\n\n7\n");
   close(holder);
   EXPECT_EQ(run.exit_status, 1);
@@ -367,6 +369,7 @@ TEST(Run, CharacterDeviceOrPipeAsConvertedFileIsWrittenAsItIs) {
   // finds a reader, and the test cannot hang if it never opens the pipe.
   // Three lines fit in the pipe's buffer.
   int reader = open((piped / "qzc007").c_str(), O_RDONLY | O_NONBLOCK);
+  // cppcheck-suppress resourceLeak ; only a failed open returns here
   ASSERT_GE(reader, 0);
   run = run_with_input(piped, "\n\n7\n");
   std::string received(4096, '\0');

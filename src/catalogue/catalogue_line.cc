@@ -34,12 +34,12 @@ char* put_column(char* out, int32_t value, int width) {
   char* p = out + taken;
   while (magnitude >= 100) {
     p -= 2;
-    std::memcpy(p, digit_pairs + 2 * (magnitude % 100), 2);
+    std::memcpy(p, digit_pairs + 2 * std::size_t{magnitude % 100}, 2);
     magnitude /= 100;
   }
   if (magnitude >= 10) {
     p -= 2;
-    std::memcpy(p, digit_pairs + 2 * magnitude, 2);
+    std::memcpy(p, digit_pairs + 2 * std::size_t{magnitude}, 2);
   } else {
     *--p = static_cast<char>('0' + magnitude);
   }

@@ -11,10 +11,12 @@
 namespace {
 
 // The columns of an all-zero record, one literal per column.
+// clang-format off
 const std::string zero_line =
     "         0" "          0" "    0" " 127" " 127" "  0" "127" "  0" "  0"
     "     0" "     0" "       0" "     0" " 127" " 127" " 127" " 127"
     "          0" "     0" "     0" "     0" " 127" " 127";
+// clang-format on
 
 std::string line_of(const star_record& record) {
   return std::string(format_catalogue_line(record).view());
@@ -101,16 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
                       }),
                       "         0  162000000" + zero_line.substr(21, 37) + "1072625461" +
                           zero_line.substr(66)},
-        overflow_case{"EveryColumnAtItsWidest", zero_with([](star_record& r) {
-                        r.f1 = r.f12 = r.f13 = INT32_MIN;
-                        r.f2 = r.f18 = INT32_MIN;
-                        r.f3 = r.f10 = r.f11 = r.f19 = r.f20 = r.f21 = INT16_MIN;
-                        r.f6 = r.f8 = r.f9 = INT8_MIN;
-                        r.f4 = r.f5 = r.f7 = r.f14 = r.f15 = r.f16 = r.f17 = r.f22 = r.f23 =
-                            INT8_MIN;
-                      }),
-                      "-2147483648-2147483648-32768  -1  -1-128 -1-128-128-32768-32768"
-                      "-2147483648-2147483648  -1  -1  -1  -1-2147483648-32768-32768-32768  -1  -1"}),
+        overflow_case{
+            "EveryColumnAtItsWidest", zero_with([](star_record& r) {
+              r.f1 = r.f12 = r.f13 = INT32_MIN;
+              r.f2 = r.f18 = INT32_MIN;
+              r.f3 = r.f10 = r.f11 = r.f19 = r.f20 = r.f21 = INT16_MIN;
+              r.f6 = r.f8 = r.f9 = INT8_MIN;
+              r.f4 = r.f5 = r.f7 = r.f14 = r.f15 = r.f16 = r.f17 = r.f22 = r.f23 = INT8_MIN;
+            }),
+            "-2147483648-2147483648-32768  -1  -1-128 -1-128-128-32768-32768"
+            "-2147483648-2147483648  -1  -1  -1  -1-2147483648-32768-32768-32768  -1  -1"}),
     [](const testing::TestParamInfo<overflow_case>& info) { return info.param.name; });
 
 }  // namespace

@@ -35,11 +35,11 @@ TEST(StarRecord, DecodesEveryFieldOfTheWorkedExample) {
 
 TEST(StarRecord, ReadsExtremeIntegersAsTwosComplement) {
   unsigned char bytes[star_record_size] = {};
-  bytes[3] = 0x80;                  // field 1: -2^31
+  bytes[3] = 0x80;  // field 1: -2^31
   bytes[4] = bytes[5] = bytes[6] = 0xFF;
-  bytes[7] = 0x7F;                  // field 2: 2^31 - 1
-  bytes[9] = 0x80;                  // field 3: -32768
-  bytes[12] = 0x80;                 // field 6: -128
+  bytes[7] = 0x7F;   // field 2: 2^31 - 1
+  bytes[9] = 0x80;   // field 3: -32768
+  bytes[12] = 0x80;  // field 6: -128
   star_record r = decode_star_record(bytes);
   EXPECT_EQ(r.f1, INT32_MIN);
   EXPECT_EQ(r.f2, INT32_MAX);

@@ -13,7 +13,7 @@
 constexpr int32_t block_size = 128;
 
 struct block_buffer {
-  char data[block_size];
+  char data[block_size] = {};
   int32_t fill = 0;
 };
 

@@ -32,8 +32,7 @@ void write_line(converted_file& file, std::string_view line) {
 }
 
 // Reads the next record; a record cut short is I/O error 100.
-void read_record(system_interface& system, file_id zone,
-                 unsigned char (&bytes)[star_record_size]) {
+void read_record(system_interface& system, file_id zone, unsigned char (&bytes)[star_record_size]) {
   transfer read = system.read_file(zone, bytes, star_record_size);
   leave_io_error(read.error);
   if (read.count < star_record_size) leave_io_error(io_error_short_record);
@@ -67,8 +66,7 @@ int32_t convert_zone(system_interface& system, const std::string& zone_file_name
   }
   io_check();
 
-  converted_file converted{system, created.handle,
-                           created.kind == file_kind::character_device, {}};
+  converted_file converted{system, created.handle, created.kind == file_kind::character_device, {}};
   int32_t stars = 0;
   uint64_t position = 0;  // only this program moves the zone file's position
   bool at_end = false;

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 std::string records(int count) { return worked_example_zone(count); }
 std::string lines(int count) { return worked_example_lines(count); }
 
@@ -41,7 +40,8 @@ TEST_P(ZoneFileSize, GivesOneLinePerWholeRecord) {
   system.add_file("z007", records(3).substr(0, GetParam().zone_bytes));
   int32_t stars = -1;
   EXPECT_EQ(failure_of(system, "z007", "qzc007", &stars), GetParam().expected_failure);
-  EXPECT_EQ(system.contents("qzc007"), GetParam().expected_failure ? "" : lines(GetParam().expected_lines));
+  EXPECT_EQ(system.contents("qzc007"),
+            GetParam().expected_failure ? "" : lines(GetParam().expected_lines));
   if (GetParam().expected_failure == 0) {
     EXPECT_EQ(stars, GetParam().expected_lines);
     EXPECT_EQ(system.open_files(), 0);
@@ -146,7 +146,8 @@ TEST_P(ZoneFileChangedMeanwhile, EndsAsTheSizeAtEachTestSays) {
     EXPECT_EQ(system.contents("qzc007"), lines(c.expected_lines)) << c.what;
   } else {
     // Only whole blocks of the lines before the short read reached the file.
-    EXPECT_EQ(system.contents("qzc007"), lines(c.expected_lines).substr(0, 128 * (c.expected_lines * 127 / 128)))
+    EXPECT_EQ(system.contents("qzc007"),
+              lines(c.expected_lines).substr(0, 128 * (c.expected_lines * 127 / 128)))
         << c.what;
   }
   EXPECT_EQ(system.contents("z007").size(), c.new_length) << c.what;

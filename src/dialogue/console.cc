@@ -29,8 +29,7 @@ bool refill(console& c) {
   }
   transfer read = c.system.read_standard_input(c.input, block_size);
   if (read.error != broken_pipe) leave_io_error(read.error);
-  if (read.error != 0 || read.count == 0 ||
-      static_cast<unsigned char>(c.input[0]) == ctrl_z) {
+  if (read.error != 0 || read.count == 0 || static_cast<unsigned char>(c.input[0]) == ctrl_z) {
     c.end_of_input = true;
     return false;
   }
@@ -65,7 +64,8 @@ void discard_rest_of_line(console& c) {
 
 // Where the output buffer's blocks go.
 auto standard_output(console& c) {
-  return [&c](const char* data, int32_t size) { return c.system.write_standard_output(data, size); };
+  return
+      [&c](const char* data, int32_t size) { return c.system.write_standard_output(data, size); };
 }
 
 bool open_output(console& c) {
@@ -87,9 +87,7 @@ void write_text(console& c, std::string_view text) {
   put_text(c.output, text, standard_output(c));
 }
 
-void write_waiting_output(console& c) {
-  write_out(c.output, standard_output(c));
-}
+void write_waiting_output(console& c) { write_out(c.output, standard_output(c)); }
 
 void flush(console& c) {
   if (c.output_opened && c.interactive) write_waiting_output(c);

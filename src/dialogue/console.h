@@ -16,7 +16,7 @@ struct console {
   system_interface& system;
 
   // Input: the buffer, its read position and fill level.
-  char input[block_size];
+  char input[block_size] = {};
   int32_t input_position = 0;
   int32_t input_fill = 0;
   bool input_opened = false;

@@ -66,18 +66,18 @@ TEST_P(ZoneNumberReader, SkipsBlanksAndDiscardsTheRestOfTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, ZoneNumberReader,
-    testing::Values(
-        number_case{"OnePerLine", {"7\r\n8\r\n"}, {7, 8, 0}},
-        number_case{"EmptyLinesAndBlanksSkipped", {"\r\n\n \t 7\r\n", "\x01 8\n"}, {7, 8, 0}},
-        number_case{"RestOfLineDiscarded", {"7 and more 9\r\n8\r\n"}, {7, 8}},
-        number_case{"NumberSplitAcrossRefills", {"12", "34\n"}, {1234, 0}},
-        number_case{"LastLineWithoutLineEnd", {"7"}, {7, 0}},
-        number_case{"CtrlZWhileSkipping", {"  " + ctrl_z + "7\n"}, {0, 0}},
-        number_case{"CtrlZAfterDigits", {"3" + ctrl_z + "5\n", "8\n"}, {3, 0}},
-        number_case{"CtrlZWhileDiscarding", {"3 x" + ctrl_z + "\n8\n"}, {3, 0}},
-        number_case{"ThirtyTwoBytesCount", {std::string(32, '0') + "7\n8\n"}, {0, 8}},
-        number_case{"CtrlZFirstInRefill", {ctrl_z + "7\n"}, {0}},
-        number_case{"EmptyInput", {}, {0, 0}}),
+    testing::Values(number_case{"OnePerLine", {"7\r\n8\r\n"}, {7, 8, 0}},
+                    number_case{
+                        "EmptyLinesAndBlanksSkipped", {"\r\n\n \t 7\r\n", "\x01 8\n"}, {7, 8, 0}},
+                    number_case{"RestOfLineDiscarded", {"7 and more 9\r\n8\r\n"}, {7, 8}},
+                    number_case{"NumberSplitAcrossRefills", {"12", "34\n"}, {1234, 0}},
+                    number_case{"LastLineWithoutLineEnd", {"7"}, {7, 0}},
+                    number_case{"CtrlZWhileSkipping", {"  " + ctrl_z + "7\n"}, {0, 0}},
+                    number_case{"CtrlZAfterDigits", {"3" + ctrl_z + "5\n", "8\n"}, {3, 0}},
+                    number_case{"CtrlZWhileDiscarding", {"3 x" + ctrl_z + "\n8\n"}, {3, 0}},
+                    number_case{"ThirtyTwoBytesCount", {std::string(32, '0') + "7\n8\n"}, {0, 8}},
+                    number_case{"CtrlZFirstInRefill", {ctrl_z + "7\n"}, {0}},
+                    number_case{"EmptyInput", {}, {0, 0}}),
     [](const testing::TestParamInfo<number_case>& info) { return info.param.name; });
 
 TEST(ConsoleInput, InvalidNumberLeaves106AfterDiscardingItsLine) {

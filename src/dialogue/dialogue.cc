@@ -1,5 +1,6 @@
 #include "dialogue/dialogue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <string>
@@ -18,10 +19,7 @@ void write_line(console& c, std::initializer_list<std::string_view> parts) {
 // True when the reply holds a byte other than 0 to 32 (bytes of 128 and
 // more count as text).
 bool has_text(const std::string& reply) {
-  for (char c : reply) {
-    if (static_cast<unsigned char>(c) > 32) return true;
-  }
-  return false;
+  return std::ranges::any_of(reply, [](char c) { return static_cast<unsigned char>(c) > 32; });
 }
 
 // Offers the setting with its value; a reply with any text replaces it
@@ -45,7 +43,8 @@ void convert(console& c, const std::string& zone_name, const std::string& conver
   int32_t stars = convert_zone(c.system, zone_name, converted_name);
   char digits[16];
   char* end = std::to_chars(digits, digits + sizeof digits, stars).ptr;
-  write_line(c, {"Number of stars : ", std::string_view(digits, static_cast<std::size_t>(end - digits))});
+  write_line(
+      c, {"Number of stars : ", std::string_view(digits, static_cast<std::size_t>(end - digits))});
   io_check();
 }
 

@@ -35,7 +35,7 @@ TEST_P(InvalidZoneNumber, IsRefused) { EXPECT_FALSE(parse_zone_number(GetParam()
 
 INSTANTIATE_TEST_SUITE_P(Forms, InvalidZoneNumber,
                          testing::Values("2147483648", "-2147483649", "99999999999", "12a", "+",
-                                         "-", "-$10", "+0x10", "$", "x", "0x", "$123456789",
-                                         "$G", "1,5", "1.0", "7-", "--7", "0x-1", "00x10", "abc"));
+                                         "-", "-$10", "+0x10", "$", "x", "0x", "$123456789", "$G",
+                                         "1,5", "1.0", "7-", "--7", "0x-1", "00x10", "abc"));
 
 }  // namespace

@@ -39,7 +39,8 @@ failure in_out_error(int32_t number, uintptr_t address) {
   }
   const char prefix[] = "Erreur E/S ";
   std::memcpy(f.message, prefix, sizeof prefix - 1);
-  char* end = std::to_chars(f.message + sizeof prefix - 1, f.message + sizeof f.message - 1, number).ptr;
+  char* end =
+      std::to_chars(f.message + sizeof prefix - 1, f.message + sizeof f.message - 1, number).ptr;
   *end = '\0';
   return f;
 }

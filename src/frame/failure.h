@@ -7,9 +7,9 @@
 
 struct failure {
   const char* class_name;
-  char message[48];  // 8-bit text in Latin-1; fixed, so raising allocates nothing
-  int32_t number;    // the I/O error number of an EInOutError
-  uintptr_t address; // the code address it was raised at
+  char message[48];   // 8-bit text in Latin-1; fixed, so raising allocates nothing
+  int32_t number;     // the I/O error number of an EInOutError
+  uintptr_t address;  // the code address it was raised at
 
   std::string_view message_text() const { return message; }
 };

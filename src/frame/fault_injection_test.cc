@@ -63,7 +63,7 @@ std::vector<std::pair<int, std::string>> writes_by_operation(const test_system& 
   std::vector<std::pair<int, std::string>> writes;
   std::size_t next = 0;
   for (int op = 1; op <= run.operations; ++op) {
-    if (run.log[op - 1] != "write output" || run.failures.count(op)) continue;
+    if (run.log[op - 1] != "write output" || run.failures.contains(op)) continue;
     writes.emplace_back(op, run.output_writes.at(next++));
   }
   return writes;
@@ -136,7 +136,8 @@ void expect_files_after_failure(const test_system& run, file_kind kind, int fail
       EXPECT_EQ(run.contents(name), file.existed ? old_converted_text : "") << name;
       continue;
     }
-    std::size_t blocks = static_cast<std::size_t>(count_before(reference, "write file " + name, failed));
+    std::size_t blocks =
+        static_cast<std::size_t>(count_before(reference, "write file " + name, failed));
     std::string complete = reference.contents(name);
     EXPECT_EQ(run.contents(name), complete.substr(0, std::min(blocks * 128, complete.size())))
         << name;
@@ -218,7 +219,8 @@ TEST_P(FaultAtEveryOperation, EndsWithItsReportAndLosesNothingWritten) {
     }
     std::string before = dialogue_text_before(c.output_kind, failed);
     bool final_flush = failed == reference.operations && operation == "write output";
-    EXPECT_EQ(masked(run.output), final_flush ? before : before + report(c.injected.message) + "\r\n");
+    EXPECT_EQ(masked(run.output),
+              final_flush ? before : before + report(c.injected.message) + "\r\n");
     expect_files_after_failure(run, c.output_kind, failed);
   }
 }

@@ -15,8 +15,7 @@ namespace {
 // Writes the report: first what waits for standard output (whose failure
 // raises a new failure, reported instead), then the report in one request
 // and an empty line in a second. The outcome of those two is not examined.
-void write_report(console& c, const failure& f, const std::string& executable_path,
-                  bool utf8) {
+void write_report(console& c, const failure& f, const std::string& executable_path, bool utf8) {
   report_text report = compose_report(f, executable_path, c.system.load_base(), utf8);
   if (c.output_opened) {
     write_waiting_output(c);
@@ -44,8 +43,7 @@ int run_program(system_interface& system, bool utf8_report) {
   set_extended_precision_mode();
   // Made before the dialogue: nothing may need memory to report its lack.
   // The frame's own entry stands for the place that found memory lacking.
-  const failure no_memory =
-      out_of_memory(reinterpret_cast<uintptr_t>(&run_program));
+  const failure no_memory = out_of_memory(reinterpret_cast<uintptr_t>(&run_program));
   const std::string executable_path = system.executable_path();
   io_error_number = 0;
   console c(system);

@@ -52,7 +52,7 @@ TEST(Program, RepliesReplaceSettingsExactlyAsTyped) {
   system.add_file("dataz016", record44);
   system.input_pieces = {"data\n", "\xE9\n", "x10\n"};
   EXPECT_EQ(run_program(system, false), 0);
-  EXPECT_TRUE(system.exists("\xE9" "016"));
+  EXPECT_TRUE(system.exists(std::string("\xE9") + "016"));
 }
 
 TEST(Program, EndOfInputAtTheFirstPromptKeepsDefaultsAndEndsNormally) {
@@ -66,7 +66,8 @@ TEST(Program, InvalidZoneNumberReportsAfterTheWaitingText) {
   test_system system;
   system.input_pieces = {"\n\nabc\n7\n"};
   EXPECT_EQ(run_program(system, false), 1);
-  std::string expected_start = settings_transcript + "zn = Exception EInOutError dans le module zoneconv dans ";
+  std::string expected_start =
+      settings_transcript + "zn = Exception EInOutError dans le module zoneconv dans ";
   EXPECT_EQ(system.output.substr(0, expected_start.size()), expected_start);
   EXPECT_EQ(report_message(system.output), "Saisie num\xE9rique incorrecte.\r\n\r\n");
   // The report went out in two requests of its own, after the waiting text.

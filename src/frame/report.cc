@@ -35,8 +35,8 @@ std::string_view last_component(std::string_view path) {
 
 }  // namespace
 
-report_text compose_report(const failure& f, std::string_view executable_path,
-                           uintptr_t load_base, bool utf8) {
+report_text compose_report(const failure& f, std::string_view executable_path, uintptr_t load_base,
+                           bool utf8) {
   report_text report;
   report.length = 0;
   text_builder out{report};

@@ -20,5 +20,5 @@ struct report_text {
 // "<message><full stop>\r\n", with the address shown as 8 upper-case hex
 // digits of its offset from the load base. The accented letters of the
 // message are written as UTF-8 when utf8 is set, else as Latin-1 bytes.
-report_text compose_report(const failure& f, std::string_view executable_path,
-                           uintptr_t load_base, bool utf8);
+report_text compose_report(const failure& f, std::string_view executable_path, uintptr_t load_base,
+                           bool utf8);

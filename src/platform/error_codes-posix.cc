@@ -13,6 +13,7 @@ struct errno_row {
   int32_t code;
 };
 
+// clang-format off
 constexpr errno_row errno_table[] = {
     {ENOENT, 2},         // file not found (see open_error_code for 3)
     {ENOTDIR, 3},        // path not found
@@ -42,6 +43,7 @@ constexpr errno_row errno_table[] = {
     {ENODEV, 21},
     {EFAULT, 998},       // invalid access to memory location
 };
+// clang-format on
 
 bool parent_directory_exists(const std::string& name) {
   std::string::size_type slash = name.find_last_of('/');

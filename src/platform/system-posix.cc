@@ -15,7 +15,9 @@
 
 #include "platform/error_codes.h"
 
-extern "C" char __executable_start;  // the linker's mark of the load base
+// The linker's mark of the load base.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" char __executable_start;
 
 namespace {
 
@@ -28,9 +30,7 @@ bool refused_name(const std::string& name) {
   return name.size() > longest_name || name.find('\0') != std::string::npos;
 }
 
-bool descriptor_open(int descriptor) {
-  return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
-}
+bool descriptor_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
 
 // Keeps a closed standard descriptor taken, so that it stays "not there"
 // for the program instead of becoming the next file opened.
@@ -87,13 +87,19 @@ opened_file failed(int32_t error) {
   return result;
 }
 
+// A file opened but then refused is closed again before the failure is given.
+opened_file close_and_fail(int descriptor, int32_t error) {
+  close(descriptor);
+  return failed(error);
+}
+
 }  // namespace
 
 posix_system::posix_system()
     : standard_input_open_(hold_if_closed(STDIN_FILENO)),
       standard_output_open_(hold_if_closed(STDOUT_FILENO)) {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool posix_system::standard_input_available() { return standard_input_open_; }
@@ -126,7 +132,7 @@ opened_file posix_system::open_for_reading(const std::string& name) {
   int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return failed(open_error_code(errno, name));
   struct stat status;
-  if (fstat(descriptor, &status) != 0) return failed(system_error_code(errno));
+  if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, system_error_code(errno));
   return {descriptor, 0, kind_of(status)};
 }
 
@@ -135,15 +141,16 @@ opened_file posix_system::create_for_writing(const std::string& name, file_id ke
   // Opened without emptying: it may be the very file that must be kept.
   int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (descriptor < 0) return failed(open_error_code(errno, name));
-  struct stat status, kept;
-  if (fstat(descriptor, &status) != 0) return failed(system_error_code(errno));
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, system_error_code(errno));
+  struct stat kept;
   if (fstat(static_cast<int>(keep), &kept) == 0 && kept.st_dev == status.st_dev &&
       kept.st_ino == status.st_ino) {
-    return failed(error_sharing_violation);
+    return close_and_fail(descriptor, error_sharing_violation);
   }
-  if (int32_t error = lock_against_writers(descriptor)) return failed(error);
+  if (int32_t error = lock_against_writers(descriptor)) return close_and_fail(descriptor, error);
   if (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0) {
-    return failed(system_error_code(errno));
+    return close_and_fail(descriptor, system_error_code(errno));
   }
   return {descriptor, 0, kind_of(status)};
 }
@@ -178,9 +185,9 @@ std::string posix_system::executable_path() {
 uintptr_t posix_system::load_base() { return reinterpret_cast<uintptr_t>(&__executable_start); }
 
 bool ansi_character_set_is_utf8() {
-  std::setlocale(LC_CTYPE, "");
+  (void)std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  std::setlocale(LC_CTYPE, "C");  // nothing else may depend on the locale
+  (void)std::setlocale(LC_CTYPE, "C");  // nothing else may depend on the locale
   return utf8;
 }

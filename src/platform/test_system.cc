@@ -23,7 +23,7 @@ int32_t test_system::operation(const std::string& name) {
 }
 
 int32_t test_system::read_limit(int32_t size) const {
-  return short_reads.count(operations) ? std::min(size, 1) : size;
+  return short_reads.contains(operations) ? std::min(size, 1) : size;
 }
 
 bool test_system::standard_input_available() { return input_available; }
@@ -34,7 +34,7 @@ transfer test_system::read_standard_input(char* buffer, int32_t size) {
   if (input_pieces.empty()) return {0, 0};
   std::string& piece = input_pieces.front();
   auto count = std::min<std::size_t>(piece.size(), static_cast<std::size_t>(read_limit(size)));
-  std::memcpy(buffer, piece.data(), count);
+  std::copy_n(piece.data(), count, buffer);
   piece.erase(0, count);
   if (piece.empty()) input_pieces.erase(input_pieces.begin());
   return {static_cast<int32_t>(count), 0};
@@ -71,7 +71,7 @@ opened_file test_system::create_for_writing(const std::string& name, file_id kee
   if (found != files.end() && (found->second->directory || found->second->read_only)) {
     return {-1, 5, file_kind::unknown};
   }
-  if (found != files.end() && open.count(keep) && open[keep].target == found->second) {
+  if (found != files.end() && open.contains(keep) && open[keep].target == found->second) {
     return {-1, 32, file_kind::unknown};
   }
   if (found == files.end()) add_file(name, "");

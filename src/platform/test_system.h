@@ -50,7 +50,7 @@ struct test_system : system_interface {
 
   file& add_file(const std::string& name, std::string bytes);
   std::string contents(const std::string& name) const;
-  bool exists(const std::string& name) const { return files.count(name) != 0; }
+  bool exists(const std::string& name) const { return files.contains(name); }
   int open_files() const { return static_cast<int>(open.size()); }
 
   bool standard_input_available() override;
