@@ -1,4 +1,6 @@
-// Decode, correct and format per record, over a few thousand varied records.
+// Decode, correct and format per record, over a few thousand records of
+// two kinds: catalogue-like values, each within its column (the lines of a
+// real zone), and any bytes at all, whose wide values take the general way.
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -9,6 +11,7 @@
 #include "catalogue/catalogue_line.h"
 #include "catalogue/correction.h"
 #include "catalogue/star_record.h"
+#include "synthetic_records.h"
 
 namespace {
 
@@ -16,60 +19,79 @@ struct raw_record {
   unsigned char bytes[star_record_size];
 };
 
-std::vector<raw_record> varied_records(int count) {
-  std::mt19937 random(20261222);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same records every run
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::uniform_int_distribution<int32_t> declination(-324000000, 324000000);
-  std::uniform_int_distribution<int32_t> right_ascension(0, 1296000000);
-  std::vector<raw_record> records(static_cast<std::size_t>(count));
-  for (raw_record& r : records) {
-    for (unsigned char& b : r.bytes) b = static_cast<unsigned char>(byte(random));
-    // Real declinations and right ascensions, so the angles are real ones.
-    int32_t d = declination(random);
-    int32_t a = right_ascension(random);
-    std::memcpy(r.bytes + 4, &d, 4);
-    std::memcpy(r.bytes + 20, &a, 4);
+constexpr int record_count = 4096;
+
+std::vector<raw_record> catalogue_records() {
+  random_source random{20261222};
+  std::vector<raw_record> records(record_count);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    make_record(random, static_cast<int64_t>(i + 1), records[i].bytes);
   }
   return records;
 }
 
-void BM_DecodeCorrectFormat(benchmark::State& state) {
-  const std::vector<raw_record> records = varied_records(4096);
+std::vector<raw_record> random_records() {
+  std::mt19937 random(20261222);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same records every run
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int32_t> declination(-324000000, 324000000);
+  std::vector<raw_record> records(record_count);
+  for (raw_record& r : records) {
+    for (unsigned char& b : r.bytes) b = static_cast<unsigned char>(byte(random));
+    // A real declination, so the angle is a real one.
+    int32_t d = declination(random);
+    std::memcpy(r.bytes + 4, &d, 4);
+  }
+  return records;
+}
+
+template <typename Work>
+void over_records(benchmark::State& state, const std::vector<raw_record>& records, Work work) {
   std::size_t i = 0;
   for (auto _ : state) {
-    star_record record = decode_star_record(records[i].bytes);
-    correct_star_record(record);
-    catalogue_line line = format_catalogue_line(record);
-    benchmark::DoNotOptimize(line);
-    i = (i + 1) % records.size();
+    work(records[i].bytes);
+    if (++i == records.size()) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DecodeCorrectFormat);
 
-// The two halves alone, to see where a record's time goes.
-void BM_CorrectOnly(benchmark::State& state) {
-  const std::vector<raw_record> records = varied_records(4096);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    star_record record = decode_star_record(records[i].bytes);
-    correct_star_record(record);
-    benchmark::DoNotOptimize(record);
-    i = (i + 1) % records.size();
-  }
+void decode_correct_format(const unsigned char (&bytes)[star_record_size]) {
+  star_record record = decode_star_record(bytes);
+  correct_star_record(record);
+  catalogue_line line = format_catalogue_line(record);
+  benchmark::DoNotOptimize(line);
 }
-BENCHMARK(BM_CorrectOnly);
 
-void BM_FormatOnly(benchmark::State& state) {
-  const std::vector<raw_record> records = varied_records(4096);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    catalogue_line line = format_catalogue_line(decode_star_record(records[i].bytes));
-    benchmark::DoNotOptimize(line);
-    i = (i + 1) % records.size();
-  }
+void correct_only(const unsigned char (&bytes)[star_record_size]) {
+  star_record record = decode_star_record(bytes);
+  correct_star_record(record);
+  benchmark::DoNotOptimize(record);
 }
-BENCHMARK(BM_FormatOnly);
+
+void format_only(const unsigned char (&bytes)[star_record_size]) {
+  catalogue_line line = format_catalogue_line(decode_star_record(bytes));
+  benchmark::DoNotOptimize(line);
+}
+
+void BM_CatalogueRecord(benchmark::State& state) {
+  over_records(state, catalogue_records(), decode_correct_format);
+}
+void BM_CatalogueCorrectOnly(benchmark::State& state) {
+  over_records(state, catalogue_records(), correct_only);
+}
+void BM_CatalogueFormatOnly(benchmark::State& state) {
+  over_records(state, catalogue_records(), format_only);
+}
+void BM_RandomBytesRecord(benchmark::State& state) {
+  over_records(state, random_records(), decode_correct_format);
+}
+void BM_RandomBytesFormatOnly(benchmark::State& state) {
+  over_records(state, random_records(), format_only);
+}
+BENCHMARK(BM_CatalogueRecord);
+BENCHMARK(BM_CatalogueCorrectOnly);
+BENCHMARK(BM_CatalogueFormatOnly);
+BENCHMARK(BM_RandomBytesRecord);
+BENCHMARK(BM_RandomBytesFormatOnly);
 
 }  // namespace
 

@@ -12,14 +12,16 @@
 constexpr std::size_t catalogue_line_width = 125;
 constexpr std::size_t max_catalogue_line_width = 138;
 
-// Room the formatter may scribble in beyond the last column.
+// Room the formatter may scribble in before the line and beyond its last
+// column.
+constexpr std::size_t front_slack = 8;
 constexpr std::size_t column_slack = 16;
 
 struct catalogue_line {
-  char text[max_catalogue_line_width + column_slack];
+  char room[front_slack + max_catalogue_line_width + column_slack];
   std::size_t length;
 
-  std::string_view view() const { return {text, length}; }
+  std::string_view view() const { return {room + front_slack, length}; }
 };
 
 catalogue_line format_catalogue_line(const star_record& record);

@@ -1,0 +1,94 @@
+// The yardstick of a conversion: the system calls zoneconv makes for one
+// zone and nothing else. It opens the zone file, creates, locks and empties
+// the converted file, then per record reads 44 bytes in one request, puts a
+// fixed 125-character line and its line end into a 128-byte buffer that is
+// written whenever it fills, and asks for the zone file's size again; the
+// rest of the buffer goes out at the end. What zoneconv takes beyond this
+// program's time is the cost of its own work.
+//
+//   floor <zone file> <converted file>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t record_size = 44;
+constexpr std::size_t block_size = 128;
+
+// A catalogue line of ordinary width, and its line end.
+constexpr char fixed_line[] =
+    "   1234567  162000000 1500 100 127 -5  0 12  0  -250    30    7071    42 128  -1 254"
+    "  27   -7654321     0    -1 32767 177  77\r\n";
+static_assert(sizeof fixed_line - 1 == 125 + 2);
+
+bool write_all(int file, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = write(file, data, size);
+    if (written < 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Opened, held against other writers and emptied as zoneconv does it.
+int create_converted_file(const char* name, int zone) {
+  int file = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (file < 0) return -1;
+  struct stat status;
+  struct stat kept;
+  if (fstat(file, &status) != 0 || fstat(zone, &kept) != 0) return -1;
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(file, F_OFD_SETLK, &lock) != 0) return -1;
+  if (ftruncate(file, 0) != 0) return -1;
+  return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    constexpr char usage[] = "usage: floor <zone file> <converted file>\n";
+    (void)!write(2, usage, sizeof usage - 1);
+    return 2;
+  }
+  int zone = open(argv[1], O_RDONLY | O_CLOEXEC);
+  if (zone < 0) return 1;
+  struct stat status;
+  if (fstat(zone, &status) != 0) return 1;
+  int converted = create_converted_file(argv[2], zone);
+  if (converted < 0) return 1;
+
+  char block[block_size];
+  std::size_t fill = 0;
+  uint64_t position = 0;
+  for (bool at_end = false; !at_end;) {
+    unsigned char record[record_size];
+    if (read(zone, record, record_size) != static_cast<ssize_t>(record_size)) return 1;
+    position += record_size;
+    for (std::size_t taken = 0; taken < sizeof fixed_line - 1;) {
+      std::size_t part = std::min(sizeof fixed_line - 1 - taken, block_size - fill);
+      std::memcpy(block + fill, fixed_line + taken, part);
+      fill += part;
+      taken += part;
+      if (fill == block_size) {
+        if (!write_all(converted, block, fill)) return 1;
+        fill = 0;
+      }
+    }
+    if (fstat(zone, &status) != 0) return 1;
+    at_end = position / record_size >= static_cast<uint64_t>(status.st_size) / record_size;
+  }
+  if (fill > 0 && !write_all(converted, block, fill)) return 1;
+  if (close(converted) != 0 || close(zone) != 0) return 1;
+  return 0;
+}
