@@ -1,0 +1,76 @@
+// A conversion allocates nothing per record: converting a zone of many
+// records through the real system takes exactly as many allocations as
+// converting a zone of one. Every allocation of this test program is
+// counted, so it runs as a program of its own.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/worked_example.h"
+#include "conversion/conversion.h"
+#include "platform/system-posix.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+
+namespace {
+
+struct zone_directory {
+  std::string path;
+
+  zone_directory() {
+    char name[] = "/tmp/zoneconv-allocation-XXXXXX";
+    if (mkdtemp(name) == nullptr) std::abort();
+    path = name;
+  }
+  ~zone_directory() {
+    for (const char* file : {"/z001", "/qzc001"}) (void)unlink((path + file).c_str());
+    (void)rmdir(path.c_str());
+  }
+};
+
+// Allocations made while converting a zone of `records` records.
+long allocations_converting(int records) {
+  zone_directory dir;
+  std::FILE* zone = std::fopen((dir.path + "/z001").c_str(), "wb");
+  std::string bytes = worked_example_zone(records);
+  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), zone), bytes.size());
+  std::fclose(zone);
+  std::string zone_name = dir.path + "/z001";
+  std::string converted_name = dir.path + "/qzc001";
+  posix_system system;
+  long before = allocations.load();
+  int32_t stars = convert_zone(system, zone_name, converted_name);
+  long made = allocations.load() - before;
+  EXPECT_EQ(stars, records);
+  return made;
+}
+
+TEST(Conversion, AllocatesNothingPerRecord) {
+  long before = allocations.load();
+  ::operator delete(::operator new(16));
+  ASSERT_EQ(allocations.load() - before, 1) << "the count misses allocations";
+  long for_one = allocations_converting(1);
+  EXPECT_EQ(allocations_converting(10000), for_one);
+}
+
+}  // namespace
