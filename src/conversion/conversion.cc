@@ -3,6 +3,8 @@
 // converted too and records cut off are not read. Nothing is read ahead.
 #include "conversion/conversion.h"
 
+#include <cstring>
+
 #include "catalogue/catalogue_line.h"
 #include "catalogue/correction.h"
 #include "catalogue/star_record.h"
@@ -25,9 +27,12 @@ struct converted_file {
   }
 };
 
-void write_line(converted_file& file, std::string_view line) {
-  put_text(file.buffer, line, file);
-  put_text(file.buffer, line_end, file);
+// The line goes into the buffer with its line end, which is put in the
+// room after its last column, so that it is copied in one piece.
+void write_line(converted_file& file, catalogue_line& line) {
+  char* end = line.room + front_slack + line.length;
+  std::memcpy(end, line_end.data(), line_end.size());
+  put_text(file.buffer, {line.room + front_slack, line.length + line_end.size()}, file);
   if (file.character_device) write_out(file.buffer, file);
 }
 
@@ -79,7 +84,8 @@ int32_t convert_zone(system_interface& system, const std::string& zone_file_name
 
     star_record record = decode_star_record(bytes);
     correct_star_record(record);
-    write_line(converted, format_catalogue_line(record).view());
+    catalogue_line line = format_catalogue_line(record);
+    write_line(converted, line);
     io_check();
 
     at_end = at_end_of_zone(system, zone.handle, position);
