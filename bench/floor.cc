@@ -27,9 +27,9 @@ constexpr char fixed_line[] =
     "  27   -7654321     0    -1 32767 177  77\r\n";
 static_assert(sizeof fixed_line - 1 == 125 + 2);
 
-bool write_all(int file, const char* data, std::size_t size) {
+bool write_all(int descriptor, const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t written = write(file, data, size);
+    ssize_t written = write(descriptor, data, size);
     if (written < 0) return false;
     data += written;
     size -= static_cast<std::size_t>(written);

@@ -27,7 +27,7 @@ constexpr uint32_t magnitude_of(int32_t value) {
 int decimal_digits(uint32_t magnitude) {
   static constexpr uint32_t at_least[10] = {0,      10,      100,      1000,      10000,
                                             100000, 1000000, 10000000, 100000000, 1000000000};
-  int guess = (std::bit_width(magnitude | 1u) * 1233) >> 12;
+  int guess = static_cast<int>((std::bit_width(magnitude | 1u) * 1233) >> 12);
   return guess + (magnitude >= at_least[guess] ? 1 : 0);
 }
 
@@ -127,9 +127,9 @@ constexpr bool fits(int32_t value, int width) {
 
 bool every_value_fits(const star_record& r) {
   // Columns 2 and 18 take any value, and the offset bytes, and column 7's
-  // -1 to 254, fit their widths; the others are checked together.
-  return fits(r.f1, 10) & fits(r.f3, 5) & (r.f6 > -100) & (r.f8 > -100) & (r.f9 > -100) &
-         fits(r.f12, 8) & fits(r.f13, 6);
+  // -1 to 254, fit their widths.
+  return fits(r.f1, 10) && fits(r.f3, 5) && r.f6 > -100 && r.f8 > -100 && r.f9 > -100 &&
+         fits(r.f12, 8) && fits(r.f13, 6);
 }
 
 // The texts of 0 to 9999 in four characters: with leading zeros, for a

@@ -54,7 +54,7 @@ long allocations_converting(int records) {
   std::FILE* zone = std::fopen((dir.path + "/z001").c_str(), "wb");
   std::string bytes = worked_example_zone(records);
   EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), zone), bytes.size());
-  std::fclose(zone);
+  (void)std::fclose(zone);
   std::string zone_name = dir.path + "/z001";
   std::string converted_name = dir.path + "/qzc001";
   posix_system system;
