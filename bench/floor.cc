@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -27,29 +29,34 @@ constexpr char fixed_line[] =
     "  27   -7654321     0    -1 32767 177  77\r\n";
 static_assert(sizeof fixed_line - 1 == 125 + 2);
 
-bool write_all(int descriptor, const char* data, std::size_t size) {
+// A failed call ends the run; what it leaves open, the end closes.
+[[noreturn]] void fail(const char* call) {
+  std::perror(call);
+  std::exit(1);
+}
+
+void write_all(int descriptor, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t written = write(descriptor, data, size);
-    if (written < 0) return false;
+    if (written < 0) fail("write");
     data += written;
     size -= static_cast<std::size_t>(written);
   }
-  return true;
 }
 
 // Opened, held against other writers and emptied as zoneconv does it.
 int create_converted_file(const char* name, int zone) {
   int file = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (file < 0) return -1;
+  if (file < 0) fail("open");
   struct stat status;
   struct stat kept;
-  if (fstat(file, &status) != 0 || fstat(zone, &kept) != 0) return -1;
+  if (fstat(file, &status) != 0 || fstat(zone, &kept) != 0) fail("fstat");
   struct flock lock;
   std::memset(&lock, 0, sizeof lock);
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  if (fcntl(file, F_OFD_SETLK, &lock) != 0) return -1;
-  if (ftruncate(file, 0) != 0) return -1;
+  if (fcntl(file, F_OFD_SETLK, &lock) != 0) fail("fcntl");
+  if (ftruncate(file, 0) != 0) fail("ftruncate");
   return file;
 }
 
@@ -62,18 +69,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   int zone = open(argv[1], O_RDONLY | O_CLOEXEC);
-  if (zone < 0) return 1;
+  if (zone < 0) fail("open");
   struct stat status;
-  if (fstat(zone, &status) != 0) return 1;
+  if (fstat(zone, &status) != 0) fail("fstat");
   int converted = create_converted_file(argv[2], zone);
-  if (converted < 0) return 1;
 
   char block[block_size];
   std::size_t fill = 0;
   uint64_t position = 0;
   for (bool at_end = false; !at_end;) {
     unsigned char record[record_size];
-    if (read(zone, record, record_size) != static_cast<ssize_t>(record_size)) return 1;
+    if (read(zone, record, record_size) != static_cast<ssize_t>(record_size)) fail("read");
     position += record_size;
     for (std::size_t taken = 0; taken < sizeof fixed_line - 1;) {
       std::size_t part = std::min(sizeof fixed_line - 1 - taken, block_size - fill);
@@ -81,14 +87,14 @@ int main(int argc, char** argv) {
       fill += part;
       taken += part;
       if (fill == block_size) {
-        if (!write_all(converted, block, fill)) return 1;
+        write_all(converted, block, fill);
         fill = 0;
       }
     }
-    if (fstat(zone, &status) != 0) return 1;
+    if (fstat(zone, &status) != 0) fail("fstat");
     at_end = position / record_size >= static_cast<uint64_t>(status.st_size) / record_size;
   }
-  if (fill > 0 && !write_all(converted, block, fill)) return 1;
-  if (close(converted) != 0 || close(zone) != 0) return 1;
+  if (fill > 0) write_all(converted, block, fill);
+  if (close(converted) != 0 || close(zone) != 0) fail("close");
   return 0;
 }
