@@ -56,16 +56,41 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < star_record_size) return 0;
-  unsigned char bytes[star_record_size];
-  std::memcpy(bytes, data, sizeof bytes);
+namespace {
+
+// Checks the line of one record against the reference; returns its length.
+std::size_t check_line(const unsigned char (&bytes)[star_record_size]) {
   star_record record = decode_star_record(bytes);
   correct_star_record(record);
   catalogue_line line = format_catalogue_line(record);
   std::string text(line.view());
   if (text.size() < catalogue_line_width || text.size() > max_catalogue_line_width) std::abort();
   if (text.find_first_not_of("0123456789- ") != std::string::npos) std::abort();
-  if (text != reference_line(data, record.f12)) std::abort();
+  if (text != reference_line(bytes, record.f12)) std::abort();
+  return text.size();
+}
+
+// Cuts a little-endian field down to a remainder that fits its column.
+void fit(unsigned char* field, int bytes, int32_t modulus) {
+  int32_t value = static_cast<int32_t>(little_endian(field, bytes) % modulus);
+  for (int i = 0; i < bytes; ++i) field[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+}  // namespace
+
+// Each input is checked as it is, where wide values take the general way,
+// and once more with the narrower columns' values cut to fit, so that the
+// line takes the way of fitting values.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < star_record_size) return 0;
+  unsigned char bytes[star_record_size];
+  std::memcpy(bytes, data, sizeof bytes);
+  check_line(bytes);
+  fit(bytes + 0, 4, 1000000000);                        // field 1
+  fit(bytes + 8, 2, 10000);                             // field 3
+  for (int at : {12, 14, 15}) fit(bytes + at, 1, 100);  // fields 6, 8 and 9
+  fit(bytes + 20, 4, 10000000);                         // field 12, before its correction
+  fit(bytes + 24, 4, 100000);                           // field 13
+  if (check_line(bytes) != catalogue_line_width) std::abort();
   return 0;
 }
