@@ -1,7 +1,12 @@
 // Decode, correct and format per record, over a few thousand records of
 // two kinds: catalogue-like values, each within its column (the lines of a
 // real zone), and any bytes at all, whose wide values take the general way.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -87,7 +92,46 @@ void BM_RandomBytesRecord(benchmark::State& state) {
 void BM_RandomBytesFormatOnly(benchmark::State& state) {
   over_records(state, random_records(), format_only);
 }
+// As in a conversion: each record's work sits among a read of 44 bytes,
+// a write of 128 and a size request, which leave the processor's caches
+// and predictors to the kernel's code. The system calls alone are timed
+// too, to take away.
+struct system_calls {
+  int zone = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  char path[32] = "/tmp/record_bench-XXXXXX";
+  int output = mkstemp(path);
+  ~system_calls() {
+    close(zone);
+    close(output);
+    unlink(path);
+  }
+  void make() const {
+    unsigned char bytes[44];
+    char block[128] = {};
+    struct stat status;
+    benchmark::DoNotOptimize(pread(zone, bytes, sizeof bytes, 0));
+    benchmark::DoNotOptimize(pwrite(output, block, sizeof block, 0));
+    benchmark::DoNotOptimize(fstat(zone, &status));
+  }
+};
+
+void BM_CatalogueRecordAmongSystemCalls(benchmark::State& state) {
+  const std::vector<raw_record> records = catalogue_records();
+  system_calls calls;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    calls.make();
+    decode_correct_format(records[i].bytes);
+    if (++i == records.size()) i = 0;
+  }
+}
+void BM_SystemCallsAlone(benchmark::State& state) {
+  system_calls calls;
+  for (auto _ : state) calls.make();
+}
 BENCHMARK(BM_CatalogueRecord);
+BENCHMARK(BM_CatalogueRecordAmongSystemCalls);
+BENCHMARK(BM_SystemCallsAlone);
 BENCHMARK(BM_CatalogueCorrectOnly);
 BENCHMARK(BM_CatalogueFormatOnly);
 BENCHMARK(BM_RandomBytesRecord);
