@@ -126,8 +126,8 @@ constexpr bool fits(int32_t value, int width) {
 }
 
 bool every_value_fits(const star_record& r) {
-  // Columns 2 and 18 take any value, and the offset bytes, and column 7's
-  // -1 to 254, fit their widths.
+  // Columns 2 and 18 take any value, columns 10, 11 and 19 to 21 any
+  // 16-bit value; the offset bytes, and column 7's -1 to 254, fit too.
   return fits(r.f1, 10) && fits(r.f3, 5) && r.f6 > -100 && r.f8 > -100 && r.f9 > -100 &&
          fits(r.f12, 8) && fits(r.f13, 6);
 }
