@@ -88,7 +88,7 @@ char* put_small_column(char* out, int value, int width) {
 }
 
 void format_column_by_column(const star_record& r, catalogue_line& line) {
-  char* start = line.room + front_slack;
+  char* start = line.text();
   char* out = start;
   out = put_column(out, r.f1, 10);
   out = put_column(out, r.f2, 11);
@@ -174,14 +174,21 @@ constexpr uint64_t choose(uint64_t mask, uint64_t when_set, uint64_t otherwise) 
   return (mask & when_set) | (~mask & otherwise);
 }
 
-// The eight characters of magnitude < 10^8, right-aligned after blanks.
-uint64_t eight_characters(uint32_t magnitude) {
+// The eight characters of magnitude < 10^8: with leading zeros, for digits
+// that follow others, and right-aligned after blanks.
+struct eight_digit_text {
+  uint64_t zero_padded;
+  uint64_t blank_padded;
+};
+
+eight_digit_text eight_characters(uint32_t magnitude) {
   uint32_t high = magnitude / 10000;
   const four_digit_text& first = four_digits.of[high];
   const four_digit_text& last = four_digits.of[magnitude - high * 10000];
+  uint64_t zero_padded = first.zero_padded | uint64_t{last.zero_padded} << 32;
   uint64_t two_parts = first.blank_padded | uint64_t{last.zero_padded} << 32;
   uint64_t one_part = four_blanks | uint64_t{last.blank_padded} << 32;
-  return choose(all_when(high != 0), two_parts, one_part);
+  return {zero_padded, choose(all_when(high != 0), two_parts, one_part)};
 }
 
 // Puts the minus sign of a negative value over the blank before its first
@@ -195,7 +202,7 @@ uint64_t with_sign(uint64_t text, bool negative) {
 // A value of at most eight characters, right-aligned in the 8 bytes before
 // end.
 void put_short(char* end, int32_t value) {
-  uint64_t text = with_sign(eight_characters(magnitude_of(value)), value < 0);
+  uint64_t text = with_sign(eight_characters(magnitude_of(value)).blank_padded, value < 0);
   std::memcpy(end - 8, &text, 8);
 }
 
@@ -206,14 +213,10 @@ void put_long(char* end, int32_t value) {
   uint32_t magnitude = magnitude_of(value);
   bool negative = value < 0;
   uint32_t top = magnitude / 100000000;  // 0 to 21
-  uint32_t rest = magnitude - top * 100000000;
-  uint32_t middle = rest / 10000;
+  eight_digit_text rest = eight_characters(magnitude - top * 100000000);
   const four_digit_text& top_text = four_digits.of[top];
-  const four_digit_text& middle_text = four_digits.of[middle];
-  const four_digit_text& last_text = four_digits.of[rest - middle * 10000];
   uint64_t with_top = all_when(top != 0);
-  uint64_t low_with_top = middle_text.zero_padded | uint64_t{last_text.zero_padded} << 32;
-  uint64_t low = choose(with_top, low_with_top, eight_characters(rest));
+  uint64_t low = choose(with_top, rest.zero_padded, rest.blank_padded);
   // The sign goes before the first digit: in the first word when the
   // second has no blank before its digits.
   uint64_t low_signed = with_sign(low, negative);
@@ -233,7 +236,7 @@ void put_byte(char* end, int value) { std::memcpy(end - 4, small_values.text[val
 // From the last column to the first: each column's words start before the
 // column, and the columns to its left, written later, take that room back.
 void format_fitting_values(const star_record& r, catalogue_line& line) {
-  char* start = line.room + front_slack;
+  char* start = line.text();
   put_byte(start + 125, r.f23 + offset);
   put_byte(start + 121, r.f22 + offset);
   put_short(start + 117, r.f21);

@@ -21,6 +21,7 @@ struct catalogue_line {
   char room[front_slack + max_catalogue_line_width + column_slack];
   std::size_t length;
 
+  char* text() { return room + front_slack; }
   std::string_view view() const { return {room + front_slack, length}; }
 };
 

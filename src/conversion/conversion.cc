@@ -30,9 +30,8 @@ struct converted_file {
 // The line goes into the buffer with its line end, which is put in the
 // room after its last column, so that it is copied in one piece.
 void write_line(converted_file& file, catalogue_line& line) {
-  char* end = line.room + front_slack + line.length;
-  std::memcpy(end, line_end.data(), line_end.size());
-  put_text(file.buffer, {line.room + front_slack, line.length + line_end.size()}, file);
+  std::memcpy(line.text() + line.length, line_end.data(), line_end.size());
+  put_text(file.buffer, {line.text(), line.length + line_end.size()}, file);
   if (file.character_device) write_out(file.buffer, file);
 }
 
