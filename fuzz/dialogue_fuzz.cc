@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!piece.empty()) system.input_pieces.push_back(std::move(piece));
   }
 
-  int status = run_program(system, false);
+  int status = run_program(system);
   for (int zone = 0; zone < 3; ++zone) {
     if (system.contents(zone_names[zone]) != zone_contents(zone)) std::abort();
   }

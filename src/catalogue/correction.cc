@@ -1,6 +1,12 @@
 // Each step is rounded to a 64-bit significand: long double on x86 is the
 // x87 80-bit format, and the build is compiled without contraction or any
 // fast-math licence, so the compiler keeps the steps as written.
+//
+// On 32-bit x86 every floating-point expression is evaluated in the x87
+// registers, doubles included, and a value the compiler keeps in a
+// register is not rounded to a double at all. The angle must be, so it is
+// stored through memory: a volatile double is written and read back as 64
+// bits whatever is inlined around it.
 #include "catalogue/correction.h"
 
 #include <cfloat>
@@ -22,7 +28,7 @@ void correct_star_record(star_record& record) {
   long double degrees_in_radians = declination * degree_in_radians;
   long double quotient = degrees_in_radians / milliarcseconds_per_degree;
   // The angle is the one value of the computation held as a double.
-  double angle = static_cast<double>(quotient);
+  volatile double angle = static_cast<double>(quotient);
   long double product = x87_cosine(angle) * static_cast<long double>(record.f12);
   record.f12 = round_to_corrected_value(product);
 }

@@ -2,12 +2,10 @@
 // records through the real system takes exactly as many allocations as
 // converting a zone of one. Every allocation of this test program is
 // counted, so it runs as a program of its own.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -15,7 +13,7 @@
 
 #include "catalogue/worked_example.h"
 #include "conversion/conversion.h"
-#include "platform/system-posix.h"
+#include "platform/real_system.h"
 
 namespace {
 
@@ -38,13 +36,16 @@ struct zone_directory {
   std::string path;
 
   zone_directory() {
-    char name[] = "/tmp/zoneconv-allocation-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    path = name;
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; path.empty(); ++attempt) {
+      std::filesystem::path candidate =
+          base / ("zoneconv-allocation-" + std::to_string(std::rand()) + std::to_string(attempt));
+      if (std::filesystem::create_directory(candidate)) path = candidate.string();
+    }
   }
   ~zone_directory() {
-    for (const char* file : {"/z001", "/qzc001"}) (void)unlink((path + file).c_str());
-    (void)rmdir(path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
   }
 };
 
@@ -57,7 +58,7 @@ long allocations_converting(int records) {
   (void)std::fclose(zone);
   std::string zone_name = dir.path + "/z001";
   std::string converted_name = dir.path + "/qzc001";
-  posix_system system;
+  real_system system;
   long before = allocations.load();
   int32_t stars = convert_zone(system, zone_name, converted_name);
   long made = allocations.load() - before;

@@ -97,8 +97,8 @@ struct clean_runs {
   test_system interactive = session(file_kind::character_device);
   test_system piped = session(file_kind::pipe);
   clean_runs() {
-    run_program(interactive, false);
-    run_program(piped, false);
+    run_program(interactive);
+    run_program(piped);
   }
   const test_system& of(file_kind kind) const {
     return kind == file_kind::pipe ? piped : interactive;
@@ -202,7 +202,7 @@ TEST_P(FaultAtEveryOperation, EndsWithItsReportAndLosesNothingWritten) {
     } else {
       run.failures = {{failed, c.injected.code}};
     }
-    int status = run_program(run, false);
+    int status = run_program(run);
 
     if (c.injected.code == 0 && operation == "read input") {
       // A short read of the console is no failure: the dialogue reads on.
@@ -249,13 +249,13 @@ TEST_P(FaultInTheReport, SecondFailureIsReportedOrIgnoredAsItsStepSays) {
   for (int failed = 1; failed < reference.operations; ++failed) {
     test_system once = session(kind);
     once.failures = {{failed, 5}};
-    run_program(once, false);
+    run_program(once);
     std::vector<std::pair<int, std::string>> writes = writes_by_operation(once);
     for (int second = first_of_report(once, failed); second <= once.operations; ++second) {
       SCOPED_TRACE("operations " + std::to_string(failed) + " and " + std::to_string(second));
       test_system twice = session(kind);
       twice.failures = {{failed, 5}, {second, 232}};
-      EXPECT_EQ(run_program(twice, false), 1);
+      EXPECT_EQ(run_program(twice), 1);
       expect_files_after_failure(twice, kind, failed);
       std::string expected;
       if (second == writes.back().first) {

@@ -15,8 +15,8 @@ namespace {
 // Writes the report: first what waits for standard output (whose failure
 // raises a new failure, reported instead), then the report in one request
 // and an empty line in a second. The outcome of those two is not examined.
-void write_report(console& c, const failure& f, const std::string& executable_path, bool utf8) {
-  report_text report = compose_report(f, executable_path, c.system.load_base(), utf8);
+void write_report(console& c, const failure& f, const std::string& executable_path, const report_letters& letters) {
+  report_text report = compose_report(f, executable_path, c.system.load_base(), letters);
   if (c.output_opened) {
     write_waiting_output(c);
     io_check();
@@ -26,10 +26,10 @@ void write_report(console& c, const failure& f, const std::string& executable_pa
 }
 
 // Reports f, and any failure of the report's own first step in its place.
-void report_failure(console& c, failure f, const std::string& executable_path, bool utf8) {
+void report_failure(console& c, failure f, const std::string& executable_path, const report_letters& letters) {
   for (;;) {
     try {
-      write_report(c, f, executable_path, utf8);
+      write_report(c, f, executable_path, letters);
       return;
     } catch (const failure& next) {
       f = next;
@@ -39,7 +39,7 @@ void report_failure(console& c, failure f, const std::string& executable_path, b
 
 }  // namespace
 
-int run_program(system_interface& system, bool utf8_report) {
+int run_program(system_interface& system, const report_letters& letters) {
   set_extended_precision_mode();
   // Made before the dialogue: nothing may need memory to report its lack.
   // The frame's own entry stands for the place that found memory lacking.
@@ -52,10 +52,10 @@ int run_program(system_interface& system, bool utf8_report) {
   try {
     run_dialogue(c);
   } catch (const failure& f) {
-    report_failure(c, f, executable_path, utf8_report);
+    report_failure(c, f, executable_path, letters);
     status = 1;
   } catch (const std::bad_alloc&) {
-    report_failure(c, no_memory, executable_path, utf8_report);
+    report_failure(c, no_memory, executable_path, letters);
     status = 1;
   }
 

@@ -2,8 +2,10 @@
 // failure report and decides the exit status.
 #pragma once
 
+#include "frame/report.h"
 #include "platform/system.h"
 
 // The exit status: 0 after the normal end, 1 after a failure report, or
 // when what waits for standard output cannot be written out at the end.
-int run_program(system_interface& system, bool utf8_report);
+// The report writes its accented letters as letters gives them.
+int run_program(system_interface& system, const report_letters& letters = {});

@@ -24,7 +24,7 @@ TEST(Program, WorkedRunWithDefaultSettings) {
   test_system system;
   system.add_file("D:\\qz\\z007", std::string(1523 * 44, '\0'));
   system.input_pieces = {"\r\n", "\r\n", "7\r\n", "8\r\n", "0\r\n"};
-  EXPECT_EQ(run_program(system, false), 0);
+  EXPECT_EQ(run_program(system), 0);
   EXPECT_EQ(system.output, settings_transcript +
                                "zn = Convert D:\\qz\\z007\r\nNumber of stars : 1523\r\n"
                                "zn = File D:\\qz\\z008 not found!\r\nzn = ");
@@ -36,7 +36,7 @@ TEST(Program, InteractiveConsoleShowsEachPromptBeforeTheReply) {
   test_system system;
   system.output_kind = file_kind::character_device;
   system.input_pieces = {"\n", "\n", "0\n"};
-  EXPECT_EQ(run_program(system, false), 0);
+  EXPECT_EQ(run_program(system), 0);
   EXPECT_EQ(system.output_writes,
             (std::vector<std::string>{"pathz  = D:\\qz\\   ", "\r\n", "fnbase = qzc   ", "\r\n",
                                       "exit with zn less equal 0\r\n", "zn = "}));
@@ -46,18 +46,18 @@ TEST(Program, RepliesReplaceSettingsExactlyAsTyped) {
   test_system system;
   system.add_file(" data/ z007", record44);
   system.input_pieces = {" data/ \r\n", " \t\r\n", "7\r\n"};
-  EXPECT_EQ(run_program(system, false), 0);
+  EXPECT_EQ(run_program(system), 0);
   EXPECT_TRUE(system.exists("qzc007"));
   system = test_system();
   system.add_file("dataz016", record44);
   system.input_pieces = {"data\n", "\xE9\n", "x10\n"};
-  EXPECT_EQ(run_program(system, false), 0);
+  EXPECT_EQ(run_program(system), 0);
   EXPECT_TRUE(system.exists(std::string("\xE9") + "016"));
 }
 
 TEST(Program, EndOfInputAtTheFirstPromptKeepsDefaultsAndEndsNormally) {
   test_system system;
-  EXPECT_EQ(run_program(system, false), 0);
+  EXPECT_EQ(run_program(system), 0);
   EXPECT_EQ(system.output, settings_transcript + "zn = ");
   EXPECT_EQ(system.reads_of_input, 1);
 }
@@ -65,7 +65,7 @@ TEST(Program, EndOfInputAtTheFirstPromptKeepsDefaultsAndEndsNormally) {
 TEST(Program, InvalidZoneNumberReportsAfterTheWaitingText) {
   test_system system;
   system.input_pieces = {"\n\nabc\n7\n"};
-  EXPECT_EQ(run_program(system, false), 1);
+  EXPECT_EQ(run_program(system), 1);
   std::string expected_start =
       settings_transcript + "zn = Exception EInOutError dans le module zoneconv dans ";
   EXPECT_EQ(system.output.substr(0, expected_start.size()), expected_start);
@@ -79,7 +79,7 @@ TEST(Program, EmptyZoneFileIs100AndLeavesTheConvertedFileEmpty) {
   test_system system;
   system.add_file("D:\\qz\\z001", "");
   system.input_pieces = {"\n\n1\n"};
-  EXPECT_EQ(run_program(system, false), 1);
+  EXPECT_EQ(run_program(system), 1);
   EXPECT_EQ(report_message(system.output), "Lecture au-del\xE0 de la fin de fichier.\r\n\r\n");
   EXPECT_EQ(system.output.find("Number of stars"), std::string::npos);
   EXPECT_EQ(system.contents("qzc001"), "");
@@ -89,7 +89,7 @@ TEST(Program, FailingWaitingTextIsReportedInsteadOfTheFirstFailure) {
   test_system system;
   system.input_pieces = {"\n\nabc\n"};
   system.failures = {{2, 232}};  // after the one read of input: the waiting text in the report
-  EXPECT_EQ(run_program(system, false), 1);
+  EXPECT_EQ(run_program(system), 1);
   EXPECT_EQ(report_message(system.output), "Erreur E/S 232.\r\n\r\n");
   EXPECT_EQ(system.output.substr(0, 10), "Exception ");
 }
@@ -98,7 +98,7 @@ TEST(Program, FailedFinalWriteOfANormalEndIsExitStatus1) {
   test_system system;
   system.input_pieces = {"\n\n0\n"};
   system.failures = {{2, 112}};  // after the one read of input: the only write of output
-  EXPECT_EQ(run_program(system, false), 1);
+  EXPECT_EQ(run_program(system), 1);
   EXPECT_EQ(system.output, "");
 }
 
@@ -106,7 +106,7 @@ TEST(Program, MissingStandardOutputEndsWithStatus1AndNothingShown) {
   test_system system;
   system.output_kind = std::nullopt;
   system.input_pieces = {"\n\n0\n"};
-  EXPECT_EQ(run_program(system, false), 1);
+  EXPECT_EQ(run_program(system), 1);
   EXPECT_EQ(system.reads_of_input, 0);
 }
 

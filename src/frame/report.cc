@@ -1,5 +1,7 @@
 #include "frame/report.h"
 
+#include "platform/system.h"
+
 namespace {
 
 struct text_builder {
@@ -11,15 +13,21 @@ struct text_builder {
   void put(std::string_view text) {
     for (char c : text) put(c);
   }
-  // A Latin-1 text, with its letters above 127 in UTF-8 when asked.
-  void put_latin1(std::string_view text, bool utf8) {
+  // A Latin-1 message, with its accented letters as the report writes them.
+  void put_message(std::string_view text, const report_letters& letters) {
     for (char c : text) {
-      auto byte = static_cast<unsigned char>(c);
-      if (utf8 && byte >= 0x80) {
-        put(static_cast<char>(0xC0 | (byte >> 6)));
-        put(static_cast<char>(0x80 | (byte & 0x3F)));
-      } else {
-        put(c);
+      switch (static_cast<unsigned char>(c)) {
+        case 0xE9:
+          put(letters.e_acute);
+          break;
+        case 0xE8:
+          put(letters.e_grave);
+          break;
+        case 0xE0:
+          put(letters.a_grave);
+          break;
+        default:
+          put(c);
       }
     }
   }
@@ -28,15 +36,20 @@ struct text_builder {
   }
 };
 
-std::string_view last_component(std::string_view path) {
-  std::string_view::size_type slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+std::string spelled_or_plain(char32_t letter, char plain) {
+  std::string spelled = spelled_in_ansi_character_set(letter);
+  return spelled.empty() ? std::string(1, plain) : spelled;
 }
 
 }  // namespace
 
+report_letters letters_of_ansi_character_set() {
+  return {spelled_or_plain(U'\u00E9', 'e'), spelled_or_plain(U'\u00E8', 'e'),
+          spelled_or_plain(U'\u00E0', 'a')};
+}
+
 report_text compose_report(const failure& f, std::string_view executable_path, uintptr_t load_base,
-                           bool utf8) {
+                           const report_letters& letters) {
   report_text report;
   report.length = 0;
   text_builder out{report};
@@ -44,11 +57,11 @@ report_text compose_report(const failure& f, std::string_view executable_path, u
   out.put("Exception ");
   out.put(f.class_name);
   out.put(" dans le module ");
-  out.put(last_component(executable_path));
+  out.put(last_path_component(executable_path));
   out.put(" dans ");
   out.put_hex8(static_cast<uint32_t>(f.address - load_base));
   out.put(".\r\n");
-  out.put_latin1(message, utf8);
+  out.put_message(message, letters);
   if (!message.empty() && message.back() != '.') out.put('.');
   out.put("\r\n");
   return report;

@@ -7,9 +7,11 @@
 
 namespace {
 
-std::string report_for(const failure& f, bool utf8 = false) {
-  return std::string(compose_report(f, "/opt/astro/bin/zoneconv", 0x400000, utf8).view());
+std::string report_for(const failure& f, const report_letters& letters = {}) {
+  return std::string(compose_report(f, "/opt/astro/bin/zoneconv", 0x400000, letters).view());
 }
+
+const report_letters utf8_letters{"\xC3\xA9", "\xC3\xA8", "\xC3\xA0"};
 
 // What follows the first line end.
 std::string after_first_line(const std::string& report) {
@@ -57,14 +59,17 @@ TEST(Report, AddsNoSecondFullStopAndNoneToAnEmptyMessage) {
             "Exception EInOutError dans le module zoneconv dans 00000010.\r\n\r\n");
 }
 
-TEST(Report, WritesAccentsAsUtf8WhenTheCharacterSetIsUtf8) {
-  EXPECT_EQ(report_for(out_of_memory(0x400123), true),
+TEST(Report, WritesAccentsAsTheCharacterSetSpellsThem) {
+  EXPECT_EQ(report_for(out_of_memory(0x400123), utf8_letters),
             "Exception EOutOfMemory dans le module zoneconv dans 00000123.\r\n"
             "M\xC3\xA9moire insuffisante.\r\n");
-  EXPECT_EQ(after_first_line(report_for(in_out_error(100, 0x400000), true)),
+  EXPECT_EQ(after_first_line(report_for(in_out_error(100, 0x400000), utf8_letters)),
             "Lecture au-del\xC3\xA0 de la fin de fichier.\r\n");
-  EXPECT_EQ(after_first_line(report_for(in_out_error(5, 0x400000), true)),
+  EXPECT_EQ(after_first_line(report_for(in_out_error(5, 0x400000), utf8_letters)),
             "Acc\xC3\xA8s au fichier refus\xC3\xA9.\r\n");
+  // A character set without the letters: the plain ones.
+  EXPECT_EQ(after_first_line(report_for(in_out_error(5, 0x400000), {"e", "e", "a"})),
+            "Acces au fichier refuse.\r\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The system interface on POSIX: plain descriptors, errno turned into the
 // program's error codes, and the file sharing of the converted file made
 // of an advisory lock.
-#include "platform/system-posix.h"
+#include "platform/real_system.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/error_codes.h"
+#include "platform/utf8.h"
 
 // The linker's mark of the load base.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
@@ -95,39 +96,39 @@ opened_file close_and_fail(int descriptor, int32_t error) {
 
 }  // namespace
 
-posix_system::posix_system()
-    : standard_input_open_(hold_if_closed(STDIN_FILENO)),
-      standard_output_open_(hold_if_closed(STDOUT_FILENO)) {
+real_system::real_system()
+    : standard_input_(hold_if_closed(STDIN_FILENO) ? STDIN_FILENO : no_file),
+      standard_output_(hold_if_closed(STDOUT_FILENO) ? STDOUT_FILENO : no_file) {
   (void)std::signal(SIGPIPE, SIG_IGN);
   (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool posix_system::standard_input_available() { return standard_input_open_; }
+bool real_system::standard_input_available() { return standard_input_ != no_file; }
 
-transfer posix_system::read_standard_input(char* buffer, int32_t size) {
+transfer real_system::read_standard_input(char* buffer, int32_t size) {
   return read_once(STDIN_FILENO, buffer, size);
 }
 
-std::optional<file_kind> posix_system::standard_output_kind() {
+std::optional<file_kind> real_system::standard_output_kind() {
   struct stat status;
-  if (!standard_output_open_ || fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
+  if (standard_output_ == no_file || fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
   file_kind kind = kind_of(status);
   if (kind == file_kind::unknown) return std::nullopt;
   return kind;
 }
 
-int32_t posix_system::write_standard_output(const char* data, int32_t size) {
-  if (!standard_output_open_) return system_error_code(EBADF);
+int32_t real_system::write_standard_output(const char* data, int32_t size) {
+  if (standard_output_ == no_file) return system_error_code(EBADF);
   return write_all(STDOUT_FILENO, data, size);
 }
 
-directory_entry posix_system::find_entry(const std::string& name) {
+directory_entry real_system::find_entry(const std::string& name) {
   struct stat status;
   if (refused_name(name) || stat(name.c_str(), &status) != 0) return {};
   return {true, S_ISDIR(status.st_mode)};
 }
 
-opened_file posix_system::open_for_reading(const std::string& name) {
+opened_file real_system::open_for_reading(const std::string& name) {
   if (refused_name(name)) return failed(error_path_not_found);
   int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return failed(open_error_code(errno, name));
@@ -136,7 +137,7 @@ opened_file posix_system::open_for_reading(const std::string& name) {
   return {descriptor, 0, kind_of(status)};
 }
 
-opened_file posix_system::create_for_writing(const std::string& name, file_id keep) {
+opened_file real_system::create_for_writing(const std::string& name, file_id keep) {
   if (refused_name(name)) return failed(error_path_not_found);
   // Opened without emptying: it may be the very file that must be kept.
   int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -155,39 +156,48 @@ opened_file posix_system::create_for_writing(const std::string& name, file_id ke
   return {descriptor, 0, kind_of(status)};
 }
 
-transfer posix_system::read_file(file_id file, void* buffer, int32_t size) {
+transfer real_system::read_file(file_id file, void* buffer, int32_t size) {
   return read_once(static_cast<int>(file), buffer, size);
 }
 
-int32_t posix_system::write_file(file_id file, const char* data, int32_t size) {
+int32_t real_system::write_file(file_id file, const char* data, int32_t size) {
   return write_all(static_cast<int>(file), data, size);
 }
 
-file_size posix_system::size_of(file_id file) {
+file_size real_system::size_of(file_id file) {
   struct stat status;
   if (fstat(static_cast<int>(file), &status) != 0) return {0, system_error_code(errno)};
   return {static_cast<uint64_t>(status.st_size), 0};
 }
 
-int32_t posix_system::close_file(file_id file) {
+int32_t real_system::close_file(file_id file) {
   // After EINTR the descriptor is closed all the same on Linux.
   if (close(static_cast<int>(file)) != 0 && errno != EINTR) return system_error_code(errno);
   return 0;
 }
 
-std::string posix_system::executable_path() {
+std::string real_system::executable_path() {
   char path[4096];
   ssize_t length = readlink("/proc/self/exe", path, sizeof path);
   if (length <= 0) return "zoneconv";
   return std::string(path, static_cast<std::size_t>(length));
 }
 
-uintptr_t posix_system::load_base() { return reinterpret_cast<uintptr_t>(&__executable_start); }
+uintptr_t real_system::load_base() { return reinterpret_cast<uintptr_t>(&__executable_start); }
 
-bool ansi_character_set_is_utf8() {
+std::string spelled_in_ansi_character_set(char32_t letter) {
   (void)std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   (void)std::setlocale(LC_CTYPE, "C");  // nothing else may depend on the locale
-  return utf8;
+  if (utf8) return utf8_of(letter);
+  // Any other character set is taken for Latin-1, the one the messages are
+  // held in.
+  if (letter <= 0xFF) return {static_cast<char>(letter)};
+  return {};
+}
+
+std::string_view last_path_component(std::string_view path) {
+  std::string_view::size_type slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }

@@ -1,17 +1,21 @@
 // The operating system as the program sees it: standard input and output,
-// the file system, and the program's own executable. The real one lives in
-// system-posix.cc; tests substitute their own to script and record calls.
+// the file system, and the program's own executable. The real one is
+// real_system (real_system.h); tests substitute their own to script and
+// record calls.
 //
-// Every failed request reports the system error code of the program's own
-// numbering (2 file not found, 3 path not found, 5 access denied, 32 file in
-// use, ...), never a raw errno: the messages of the failure report depend on it.
+// Every failed request reports a Windows system error code (2 file not
+// found, 3 path not found, 5 access denied, 32 file in use, ...): Windows'
+// own on Windows, errno turned into them on POSIX, never a raw errno: the
+// messages of the failure report depend on it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 using file_id = intptr_t;  // an open file, as the system knows it
+constexpr file_id no_file = -1;
 
 enum class file_kind { disk, character_device, pipe, unknown };
 
@@ -73,6 +77,11 @@ class system_interface {
   virtual uintptr_t load_base() = 0;
 };
 
-// Whether the system's ANSI character set is UTF-8, so that the accented
-// letters of the failure report must be written as UTF-8.
-bool ansi_character_set_is_utf8();
+// The bytes that spell a letter (a Unicode code point) in the system's
+// ANSI character set, the one the failure report is written in; empty when
+// that character set has no such letter.
+std::string spelled_in_ansi_character_set(char32_t letter);
+
+// The last component of a path as the system writes paths: what follows
+// the last '/' on POSIX, the last '\' or '/' on Windows.
+std::string_view last_path_component(std::string_view path);

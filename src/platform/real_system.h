@@ -1,15 +1,18 @@
-// The system interface on a POSIX system.
+// The operating system itself. Its one implementation is chosen by the
+// build: system-posix.cc on Linux and other POSIX systems, system-win32.cc
+// on Windows.
 #pragma once
 
 #include "platform/system.h"
 
-class posix_system : public system_interface {
+class real_system final : public system_interface {
  public:
-  // Decides whether descriptors 0 and 1 are open, and holds a closed one so
-  // that no file the program opens can take its place. Also ignores
-  // SIGPIPE and SIGXFSZ: a closed pipe or a file-size limit must come back
-  // as a failed write. Make it before anything else is opened.
-  posix_system();
+  // Takes standard input and output as they are when the program starts.
+  // On POSIX it also holds a closed standard descriptor so that no file the
+  // program opens can take its place, and ignores SIGPIPE and SIGXFSZ: a
+  // closed pipe or a file-size limit must come back as a failed write.
+  // Make it before anything else is opened.
+  real_system();
 
   bool standard_input_available() override;
   transfer read_standard_input(char* buffer, int32_t size) override;
@@ -26,6 +29,8 @@ class posix_system : public system_interface {
   uintptr_t load_base() override;
 
  private:
-  bool standard_input_open_;
-  bool standard_output_open_;
+  // The standard handles taken at start; no_file where the system could
+  // not supply one.
+  file_id standard_input_;
+  file_id standard_output_;
 };

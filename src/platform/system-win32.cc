@@ -1,0 +1,185 @@
+// The system interface on Windows: the Win32 calls themselves. A failed
+// request gives the system's own error code from GetLastError, unmapped;
+// the sharing modes of the two files are the system's own too.
+#include <windows.h>
+
+#include "platform/real_system.h"
+#include "platform/utf8.h"
+
+namespace {
+
+int32_t last_error() { return static_cast<int32_t>(GetLastError()); }
+
+HANDLE handle_of(file_id file) { return reinterpret_cast<HANDLE>(file); }
+file_id id_of(HANDLE handle) { return reinterpret_cast<file_id>(handle); }
+
+// A standard handle as the process got it; a missing or invalid one means
+// the system cannot supply that stream.
+file_id standard_handle(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return no_file;
+  return id_of(handle);
+}
+
+file_kind kind_of(HANDLE handle) {
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      return file_kind::disk;
+    case FILE_TYPE_CHAR:
+      return file_kind::character_device;
+    case FILE_TYPE_PIPE:
+      return file_kind::pipe;
+    default:
+      return file_kind::unknown;
+  }
+}
+
+// A zero byte would cut the name short and name another file.
+bool holds_zero_byte(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+int32_t write_all(HANDLE handle, const char* data, int32_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr)) return last_error();
+    data += written;
+    size -= static_cast<int32_t>(written);
+  }
+  return 0;
+}
+
+transfer read_once(HANDLE handle, void* buffer, int32_t size) {
+  DWORD count = 0;
+  if (!ReadFile(handle, buffer, static_cast<DWORD>(size), &count, nullptr)) {
+    return {0, last_error()};
+  }
+  return {static_cast<int32_t>(count), 0};
+}
+
+opened_file failed(int32_t error) {
+  opened_file result;
+  result.error = error;
+  return result;
+}
+
+opened_file opened(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE) return failed(last_error());
+  return {id_of(handle), 0, kind_of(handle)};
+}
+
+// Whether name designates the file open as keep: by volume and file
+// index, so that the same name, a case variant, another spelling of its
+// path, a hard link and a symbolic link are all found. A name that cannot
+// be opened is no match; creating it gives the system's own answer.
+bool designates_open_file(const std::string& name, file_id keep) {
+  BY_HANDLE_FILE_INFORMATION kept;
+  if (!GetFileInformationByHandle(handle_of(keep), &kept)) return false;
+  HANDLE candidate =
+      CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (candidate == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION found;
+  bool same = GetFileInformationByHandle(candidate, &found) &&
+              found.dwVolumeSerialNumber == kept.dwVolumeSerialNumber &&
+              found.nFileIndexHigh == kept.nFileIndexHigh &&
+              found.nFileIndexLow == kept.nFileIndexLow;
+  CloseHandle(candidate);
+  return same;
+}
+
+}  // namespace
+
+real_system::real_system()
+    : standard_input_(standard_handle(STD_INPUT_HANDLE)),
+      standard_output_(standard_handle(STD_OUTPUT_HANDLE)) {}
+
+bool real_system::standard_input_available() { return standard_input_ != no_file; }
+
+transfer real_system::read_standard_input(char* buffer, int32_t size) {
+  return read_once(handle_of(standard_input_), buffer, size);
+}
+
+std::optional<file_kind> real_system::standard_output_kind() {
+  if (standard_output_ == no_file) return std::nullopt;
+  file_kind kind = kind_of(handle_of(standard_output_));
+  if (kind == file_kind::unknown) return std::nullopt;
+  return kind;
+}
+
+int32_t real_system::write_standard_output(const char* data, int32_t size) {
+  if (standard_output_ == no_file) return ERROR_INVALID_HANDLE;
+  return write_all(handle_of(standard_output_), data, size);
+}
+
+directory_entry real_system::find_entry(const std::string& name) {
+  // Windows names cannot hold '*' or '?'; the search would take them for
+  // wildcards and find some other entry.
+  if (holds_zero_byte(name) || name.find_first_of("*?") != std::string::npos) return {};
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA(name.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  return {true, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+}
+
+opened_file real_system::open_for_reading(const std::string& name) {
+  if (holds_zero_byte(name)) return failed(ERROR_PATH_NOT_FOUND);
+  // Others may go on reading and writing it, but not delete or rename it.
+  return opened(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+opened_file real_system::create_for_writing(const std::string& name, file_id keep) {
+  if (holds_zero_byte(name)) return failed(ERROR_PATH_NOT_FOUND);
+  // Creating the zone file's own name would empty it, sharing allows it.
+  if (designates_open_file(name, keep)) return failed(ERROR_SHARING_VIOLATION);
+  // Others may read it, but not write, delete or rename it: a second
+  // writer gets 32 from the system.
+  return opened(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+transfer real_system::read_file(file_id file, void* buffer, int32_t size) {
+  return read_once(handle_of(file), buffer, size);
+}
+
+int32_t real_system::write_file(file_id file, const char* data, int32_t size) {
+  return write_all(handle_of(file), data, size);
+}
+
+file_size real_system::size_of(file_id file) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle_of(file), &size)) return {0, last_error()};
+  return {static_cast<uint64_t>(size.QuadPart), 0};
+}
+
+int32_t real_system::close_file(file_id file) {
+  return CloseHandle(handle_of(file)) ? 0 : last_error();
+}
+
+std::string real_system::executable_path() {
+  char path[MAX_PATH + 1];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return "zoneconv.exe";
+  return std::string(path, length);
+}
+
+uintptr_t real_system::load_base() { return reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)); }
+
+std::string spelled_in_ansi_character_set(char32_t letter) {
+  UINT code_page = GetACP();
+  if (code_page == CP_UTF8) return utf8_of(letter);
+  if (letter > 0xFFFF) return {};
+  auto wide = static_cast<wchar_t>(letter);
+  char bytes[8];
+  BOOL lacking = FALSE;
+  int length = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof bytes,
+                                   nullptr, &lacking);
+  if (length <= 0 || lacking) return {};
+  return std::string(bytes, static_cast<std::size_t>(length));
+}
+
+std::string_view last_path_component(std::string_view path) {
+  std::string_view::size_type separator = path.find_last_of("\\/");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}

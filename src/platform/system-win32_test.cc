@@ -1,0 +1,169 @@
+// The Windows layer against the real system, in a directory of its own.
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/real_system.h"
+
+namespace {
+
+class WindowsSystem : public testing::Test {
+ protected:
+  WindowsSystem() {
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; !std::filesystem::create_directory(dir_ = base / name(attempt));) {
+      ++attempt;
+    }
+  }
+  ~WindowsSystem() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  real_system system;
+
+ private:
+  static std::string name(int attempt) {
+    return "zoneconv-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(attempt);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(WindowsSystem, ExecutableNameFollowsTheLastBackslashOrSlash) {
+  EXPECT_EQ(last_path_component("C:\\Program Files\\astro\\zoneconv.exe"), "zoneconv.exe");
+  EXPECT_EQ(last_path_component("C:/astro/zoneconv.exe"), "zoneconv.exe");
+  EXPECT_EQ(last_path_component(system.executable_path()), "zoneconv_tests.exe");
+}
+
+TEST_F(WindowsSystem, LoadBaseIsTheModuleOfTheProgram) {
+  EXPECT_EQ(system.load_base(), reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+}
+
+TEST_F(WindowsSystem, FindsFilesAndDirectoriesButNoWildcards) {
+  write("z001", "x");
+  std::filesystem::create_directory(path("z002"));
+  directory_entry file = system.find_entry(path("z001"));
+  directory_entry directory = system.find_entry(path("z002"));
+  EXPECT_TRUE(file.found && !file.directory);
+  EXPECT_TRUE(directory.found && directory.directory);
+  EXPECT_FALSE(system.find_entry(path("z00?")).found);
+  EXPECT_FALSE(system.find_entry(path("z*")).found);
+  EXPECT_FALSE(system.find_entry(path("z003")).found);
+  EXPECT_FALSE(system.find_entry(path("missing\\z001")).found);
+  EXPECT_FALSE(system.find_entry(path(std::string(300, 'z'))).found);
+  EXPECT_FALSE(system.find_entry(path("z001") + std::string(1, '\0') + "x").found);
+}
+
+TEST_F(WindowsSystem, OpenAndCreateGiveTheSystemsErrorCodes) {
+  EXPECT_EQ(system.open_for_reading(path("z001")).error, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(system.open_for_reading(path("missing\\z001")).error, ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(system.create_for_writing(path("missing\\qzc001"), no_file).error,
+            ERROR_PATH_NOT_FOUND);
+  std::filesystem::create_directory(path("qzc002"));
+  EXPECT_EQ(system.create_for_writing(path("qzc002"), no_file).error, ERROR_ACCESS_DENIED);
+}
+
+TEST_F(WindowsSystem, ReadOnlyConvertedFileIsRefusedAndKept) {
+  write("qzc001", "kept");
+  SetFileAttributesA(path("qzc001").c_str(), FILE_ATTRIBUTE_READONLY);
+  HANDLE writer = CreateFileA(path("qzc001").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (writer != INVALID_HANDLE_VALUE) {
+    // wine run by root: Unix lets root write any file.
+    CloseHandle(writer);
+    SetFileAttributesA(path("qzc001").c_str(), FILE_ATTRIBUTE_NORMAL);
+    GTEST_SKIP() << "this system lets a read-only file be written";
+  }
+  EXPECT_EQ(system.create_for_writing(path("qzc001"), no_file).error, ERROR_ACCESS_DENIED);
+  SetFileAttributesA(path("qzc001").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(read("qzc001"), "kept");
+}
+
+TEST_F(WindowsSystem, ReadsWritesSizesAndCloses) {
+  write("z001", std::string(100, 'r'));
+  opened_file zone = system.open_for_reading(path("z001"));
+  ASSERT_EQ(zone.error, 0);
+  EXPECT_EQ(zone.kind, file_kind::disk);
+  char bytes[64];
+  transfer first = system.read_file(zone.handle, bytes, 44);
+  transfer second = system.read_file(zone.handle, bytes, 64);
+  transfer third = system.read_file(zone.handle, bytes, 44);
+  EXPECT_EQ(first.count, 44);
+  EXPECT_EQ(second.count, 56);
+  EXPECT_EQ(third.count, 0);
+  EXPECT_EQ(third.error, 0);
+  EXPECT_EQ(system.size_of(zone.handle).bytes, 100u);
+
+  write("qzc001", "an older and longer converted file");
+  opened_file converted = system.create_for_writing(path("qzc001"), zone.handle);
+  ASSERT_EQ(converted.error, 0);
+  EXPECT_EQ(system.write_file(converted.handle, "line\r\n", 6), 0);
+  EXPECT_EQ(system.close_file(converted.handle), 0);
+  EXPECT_EQ(system.close_file(zone.handle), 0);
+  EXPECT_EQ(read("qzc001"), "line\r\n");
+}
+
+TEST_F(WindowsSystem, ConvertedFileRefusesASecondWriterButNotReaders) {
+  opened_file converted = system.create_for_writing(path("qzc001"), no_file);
+  ASSERT_EQ(converted.error, 0);
+  EXPECT_EQ(system.create_for_writing(path("qzc001"), no_file).error, ERROR_SHARING_VIOLATION);
+  opened_file reader = system.open_for_reading(path("qzc001"));
+  EXPECT_EQ(reader.error, 0);
+  if (reader.error == 0) system.close_file(reader.handle);
+  system.close_file(converted.handle);
+}
+
+TEST_F(WindowsSystem, CreatingAnyNameOfTheOpenZoneFileIsRefusedAndLeavesIt) {
+  const std::string zone_bytes(88, 'z');
+  write("z001", zone_bytes);
+  ASSERT_TRUE(CreateHardLinkA(path("linked").c_str(), path("z001").c_str(), nullptr));
+  std::filesystem::create_directory(path("sub"));
+  opened_file zone = system.open_for_reading(path("z001"));
+  ASSERT_EQ(zone.error, 0);
+  for (const std::string& name : {path("z001"), path("Z001"), path(".\\z001"),
+                                  path("sub\\..\\z001"), path("linked")}) {
+    EXPECT_EQ(system.create_for_writing(name, zone.handle).error, ERROR_SHARING_VIOLATION)
+        << name;
+    EXPECT_EQ(read("z001"), zone_bytes) << name;
+  }
+  opened_file other = system.create_for_writing(path("qzc001"), zone.handle);
+  EXPECT_EQ(other.error, 0);
+  if (other.error == 0) system.close_file(other.handle);
+  system.close_file(zone.handle);
+}
+
+TEST_F(WindowsSystem, LettersFollowTheAnsiCodePage) {
+  std::string e_acute = spelled_in_ansi_character_set(U'\u00E9');
+  switch (GetACP()) {
+    case 1252:
+      EXPECT_EQ(e_acute, "\xE9");
+      EXPECT_EQ(spelled_in_ansi_character_set(U'\u00E0'), "\xE0");
+      break;
+    case CP_UTF8:
+      EXPECT_EQ(e_acute, "\xC3\xA9");
+      break;
+    default:
+      GTEST_SKIP() << "ANSI code page " << GetACP();
+  }
+  // No ANSI code page but UTF-8 has this letter.
+  if (GetACP() != CP_UTF8) {
+    EXPECT_EQ(spelled_in_ansi_character_set(U'\u0F00'), "");
+  }
+}
+
+}  // namespace

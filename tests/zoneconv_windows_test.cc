@@ -1,0 +1,208 @@
+// End-to-end scenarios on Windows: zoneconv.exe started with CreateProcess,
+// driven through pipes, in a directory of its own.
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/worked_example.h"
+#include "windows_runner.h"
+
+namespace {
+
+const std::string settings_transcript =
+    "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\nexit with zn less equal 0\r\n";
+
+// The report that ends the output: its module, its address and its message.
+struct report {
+  std::string module;
+  std::string address;
+  std::string message;
+};
+
+report report_in(const std::string& output) {
+  static const std::regex pattern(
+      "Exception EInOutError dans le module ([^ ]+) dans ([0-9A-F]{8})\\.\r\n([^\r\n]*)\r\n\r\n$");
+  std::smatch match;
+  if (!std::regex_search(output, match, pattern)) return {"<no report>", "", ""};
+  return {match[1], match[2], match[3]};
+}
+
+std::string before_report(const std::string& output) {
+  return output.substr(0, output.find("Exception "));
+}
+
+windows_run_result run_with_input(const temp_directory& dir, const std::string& input) {
+  windows_run_options options;
+  options.input = input;
+  return run_zoneconv_in(dir, options);
+}
+
+// The program finished by itself with exactly this exit code.
+void expect_exit(const windows_run_result& run, uint32_t code) {
+  EXPECT_TRUE(run.finished);
+  EXPECT_EQ(run.exit_code, code);
+}
+
+TEST(WindowsRun, ProgramAnswersWithItsFirstPrompt) {
+  // A 32-bit program that wine cannot run ends with status 0 and no output.
+  temp_directory dir;
+  windows_run_result run = run_with_input(dir, "");
+  EXPECT_EQ(run.output, settings_transcript + "zn = ");
+  expect_exit(run, 0);
+}
+
+// The build's test command maps drive D: to a scratch directory holding an
+// empty qz folder, so that the default pathz is a real directory. Not run
+// elsewhere: D:\qz\ may hold a real catalogue.
+TEST(WindowsRun, WorkedRunWithDefaultSettings) {
+  if (std::getenv("ZONECONV_SCRATCH_DRIVE_D") == nullptr) {
+    GTEST_SKIP() << "drive D: is not a scratch drive";
+  }
+  temp_directory dir;
+  write_file("D:\\qz\\z007", worked_example_zone(1523));
+  windows_run_result run = run_with_input(dir, "\r\n\r\n7\r\n8\r\n0\r\n");
+  std::filesystem::remove("D:\\qz\\z007");
+  expect_exit(run, 0);
+  EXPECT_EQ(run.output, settings_transcript +
+                            "zn = Convert D:\\qz\\z007\r\nNumber of stars : 1523\r\n"
+                            "zn = File D:\\qz\\z008 not found!\r\nzn = ");
+  EXPECT_EQ(read_file(dir / "qzc007"), worked_example_lines(1523));
+  EXPECT_FALSE(file_exists(dir / "qzc008"));
+}
+
+TEST(WindowsRun, SettingsReplacedByRepliesAndTwoZonesInOneRun) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "zones");
+  std::filesystem::create_directory(dir / "out");
+  write_file(dir / "zones\\z001", worked_example_zone(3));
+  write_file(dir / "zones\\z1000", worked_example_zone(2) + "partial");
+  // A carriage return alone inside a reply is dropped.
+  windows_run_result run = run_with_input(dir, "zones\\\r\nou\rt\\c\r\n1\r\n$3E8 trailing\r\n-5\r\n");
+  expect_exit(run, 0);
+  EXPECT_EQ(run.output,
+            "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\nexit with zn less equal 0\r\n"
+            "zn = Convert zones\\z001\r\nNumber of stars : 3\r\n"
+            "zn = Convert zones\\z1000\r\nNumber of stars : 2\r\nzn = ");
+  EXPECT_EQ(read_file(dir / "out\\c001"), worked_example_lines(3));
+  EXPECT_EQ(read_file(dir / "out\\c1000"), worked_example_lines(2));
+}
+
+TEST(WindowsRun, BlankRepliesKeepTheSettingsAndMissingZonesAreNamed) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "z005");  // a directory is no zone file
+  windows_run_result run = run_with_input(dir, " \t\r\n\r\n5\r\nx10\r\n\r\n  0\r\n");
+  expect_exit(run, 0);
+  EXPECT_EQ(run.output, settings_transcript +
+                            "zn = File D:\\qz\\z005 not found!\r\n"
+                            "zn = File D:\\qz\\z016 not found!\r\nzn = ");
+}
+
+TEST(WindowsRun, EndOfInputAtEveryPromptIsANormalEnd) {
+  // The pipe closes after these bytes (109 at the next read); the last
+  // case is a Ctrl-Z before a zone number.
+  for (const char* input : {"", "\r\n", "\r\n\r\n", "\r\n\r\n\x1a"
+                                                    "7\r\n"}) {
+    temp_directory dir;
+    windows_run_result run = run_with_input(dir, input);
+    expect_exit(run, 0);
+    EXPECT_EQ(run.output, settings_transcript + "zn = ") << input;
+  }
+}
+
+TEST(WindowsRun, LastLineWithoutLineEndIsConverted) {
+  temp_directory dir;
+  write_file(dir / "z007", worked_example_zone(1));
+  windows_run_result run = run_with_input(dir, ".\\\r\n\r\n7");
+  expect_exit(run, 0);
+  EXPECT_EQ(run.output,
+            "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\nexit with zn less equal 0\r\n"
+            "zn = Convert .\\z007\r\nNumber of stars : 1\r\nzn = ");
+  EXPECT_EQ(read_file(dir / "qzc007"), worked_example_lines(1));
+}
+
+TEST(WindowsRun, InvalidZoneNumberIsReportedWithModuleAndStableAddress) {
+  temp_directory dir;
+  windows_run_result first = run_with_input(dir, "\r\n\r\nabc\r\n7\r\n");
+  windows_run_result second = run_with_input(dir, "\r\n\r\n12a\r\n");
+  expect_exit(first, 1);
+  expect_exit(second, 1);
+  report shown = report_in(first.output);
+  EXPECT_EQ(shown.module, "zoneconv.exe");
+  EXPECT_EQ(shown.message, "Saisie num\xE9rique incorrecte.");
+  EXPECT_EQ(before_report(first.output), settings_transcript + "zn = ");
+  EXPECT_EQ(first.output, second.output);
+}
+
+TEST(WindowsRun, EmptyZoneFileEndsTheRunAndLeavesTheConvertedFileEmpty) {
+  temp_directory dir;
+  write_file(dir / "z001", std::string(43, 'x'));
+  write_file(dir / "qzc001", "an older converted file");
+  windows_run_result run = run_with_input(dir, ".\\\r\n\r\n1\r\n");
+  expect_exit(run, 1);
+  EXPECT_EQ(report_in(run.output).message, "Lecture au-del\xE0 de la fin de fichier.");
+  EXPECT_EQ(read_file(dir / "qzc001"), "");
+}
+
+TEST(WindowsRun, SecondWriterOfTheConvertedFileIsRefusedBySharing) {
+  temp_directory dir;
+  write_file(dir / "z001", worked_example_zone(2));
+  HANDLE writer = CreateFileA((dir / "qzc001").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  windows_run_result run = run_with_input(dir, ".\\\r\n\r\n1\r\n");
+  CloseHandle(writer);
+  expect_exit(run, 1);
+  EXPECT_EQ(report_in(run.output).message, "Erreur E/S 32.");
+  EXPECT_EQ(before_report(run.output), "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\n"
+                                       "exit with zn less equal 0\r\nzn = Convert .\\z001\r\n");
+}
+
+TEST(WindowsRun, ConvertedNameOfTheZoneFileItselfIsRefusedAndTheZoneKept) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "zones");
+  const std::string zone = worked_example_zone(2);
+  write_file(dir / "zones\\z001", zone);
+  ASSERT_TRUE(CreateHardLinkA((dir / "linked001").c_str(), (dir / "zones\\z001").c_str(), nullptr));
+  // A case variant of the zone file's name, then a hard link to it.
+  for (const char* fnbase : {"ZONES\\Z", "linked"}) {
+    windows_run_result run = run_with_input(dir, "zones\\\r\n" + std::string(fnbase) + "\r\n1\r\n");
+    expect_exit(run, 1);
+    EXPECT_EQ(report_in(run.output).message, "Erreur E/S 32.") << fnbase;
+    EXPECT_EQ(read_file(dir / "zones\\z001"), zone) << fnbase;
+  }
+}
+
+TEST(WindowsRun, BrokenOutputPipeEndsWithStatusOne) {
+  temp_directory dir;
+  write_file(dir / "z001", worked_example_zone(50));
+  windows_run_options options;
+  options.input = ".\\\r\n\r\n1\r\n1\r\n1\r\n";
+  options.output_reader_gone = true;
+  expect_exit(run_zoneconv_in(dir, options), 1);
+}
+
+TEST(WindowsRun, MissingStandardHandlesAre104And105) {
+  for (auto missing : {windows_run_options::handle::null, windows_run_options::handle::invalid}) {
+    temp_directory dir;
+    windows_run_options no_input;
+    no_input.input_handle = missing;
+    windows_run_result run = run_zoneconv_in(dir, no_input);
+    expect_exit(run, 1);
+    EXPECT_EQ(before_report(run.output), "pathz  = D:\\qz\\   ");
+    EXPECT_EQ(report_in(run.output).message, "Erreur E/S 104.");
+
+    windows_run_options no_output;
+    no_output.input = "\r\n\r\n0\r\n";
+    no_output.output_handle = missing;
+    run = run_zoneconv_in(dir, no_output);
+    expect_exit(run, 1);
+    EXPECT_EQ(run.output, "");
+  }
+}
+
+}  // namespace
