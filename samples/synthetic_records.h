@@ -1,9 +1,12 @@
-// Synthetic star records of plausible values, made from a seed: the same
-// records for the same seed on every machine. Every value fits its column.
+// Synthetic star records made from a seed: the same records for the same
+// seed on every machine. Catalogue-like records hold plausible values, each
+// fitting its column; full-range records are any 44 bytes; edge records put
+// the correction's hardest declinations beside fields at their extremes.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 
 // splitmix64: small, and the same everywhere.
 struct random_source {
@@ -39,4 +42,48 @@ inline void make_record(random_source& random, int64_t number, unsigned char* re
   put_little_endian(record, 32, random.between(0, 1296000000), 4);
   for (int offset : {36, 38, 40})
     put_little_endian(record, offset, random.between(-32768, 32767), 2);
+}
+
+// Any 44 bytes.
+inline void make_full_range_record(random_source& random, unsigned char* record) {
+  for (int offset = 0; offset < 40; offset += 8) put_little_endian(record, offset, random.next() >> 1, 8);
+  put_little_endian(record, 40, static_cast<int64_t>(random.next() >> 32), 4);
+}
+
+// Declination and right-ascension fields whose corrected values need the
+// whole extended precision, or lie at the ends of the range.
+struct correction_edge {
+  int32_t declination;
+  int32_t right_ascension;
+};
+
+inline constexpr correction_edge correction_edges[] = {
+    {0, 10000},           {0, INT32_MAX},         {0, INT32_MIN},
+    {162000000, 10000},   {162000000, -10000},    {162000000, 1516921475},
+    {216000000, 5},       {216000000, 7},         {216000000, -5},
+    {324000000, INT32_MAX}, {-324000000, INT32_MIN}, {648000000, INT32_MAX},
+    {648000000, INT32_MIN}, {INT32_MAX, 10000},   {INT32_MIN, 10000}};
+
+// Each field of the record: its offset and its size in bytes.
+inline constexpr int record_fields[][2] = {
+    {0, 4},  {4, 4},  {8, 2},  {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1},
+    {15, 1}, {16, 2}, {18, 2}, {20, 4}, {24, 4}, {28, 1}, {29, 1}, {30, 1},
+    {31, 1}, {32, 4}, {36, 2}, {38, 2}, {40, 2}, {42, 1}, {43, 1}};
+
+// The edge records in turn, their other fields all at their lowest, then
+// all at their highest, then any bytes.
+inline void make_edge_record(random_source& random, int64_t number, unsigned char* record) {
+  const auto edges = static_cast<int64_t>(std::size(correction_edges));
+  const correction_edge& edge = correction_edges[number % edges];
+  int64_t round = number / edges % 3;
+  if (round == 2) {
+    make_full_range_record(random, record);
+  } else {
+    for (const auto& field : record_fields) {
+      int64_t half = int64_t{1} << (8 * field[1] - 1);
+      put_little_endian(record, field[0], round == 0 ? -half : half - 1, field[1]);
+    }
+  }
+  put_little_endian(record, 4, edge.declination, 4);
+  put_little_endian(record, 20, edge.right_ascension, 4);
 }
