@@ -46,7 +46,9 @@ inline void make_record(random_source& random, int64_t number, unsigned char* re
 
 // Any 44 bytes.
 inline void make_full_range_record(random_source& random, unsigned char* record) {
-  for (int offset = 0; offset < 40; offset += 8) put_little_endian(record, offset, random.next() >> 1, 8);
+  for (int offset = 0; offset < 40; offset += 8) {
+    put_little_endian(record, offset, static_cast<int64_t>(random.next()), 8);
+  }
   put_little_endian(record, 40, static_cast<int64_t>(random.next() >> 32), 4);
 }
 
@@ -57,18 +59,20 @@ struct correction_edge {
   int32_t right_ascension;
 };
 
+// clang-format off
 inline constexpr correction_edge correction_edges[] = {
-    {0, 10000},           {0, INT32_MAX},         {0, INT32_MIN},
-    {162000000, 10000},   {162000000, -10000},    {162000000, 1516921475},
-    {216000000, 5},       {216000000, 7},         {216000000, -5},
+    {0, 10000},             {0, INT32_MAX},          {0, INT32_MIN},
+    {162000000, 10000},     {162000000, -10000},     {162000000, 1516921475},
+    {216000000, 5},         {216000000, 7},          {216000000, -5},
     {324000000, INT32_MAX}, {-324000000, INT32_MIN}, {648000000, INT32_MAX},
-    {648000000, INT32_MIN}, {INT32_MAX, 10000},   {INT32_MIN, 10000}};
+    {648000000, INT32_MIN}, {INT32_MAX, 10000},      {INT32_MIN, 10000}};
+// clang-format on
 
 // Each field of the record: its offset and its size in bytes.
-inline constexpr int record_fields[][2] = {
-    {0, 4},  {4, 4},  {8, 2},  {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1},
-    {15, 1}, {16, 2}, {18, 2}, {20, 4}, {24, 4}, {28, 1}, {29, 1}, {30, 1},
-    {31, 1}, {32, 4}, {36, 2}, {38, 2}, {40, 2}, {42, 1}, {43, 1}};
+inline constexpr int record_fields[][2] = {{0, 4},  {4, 4},  {8, 2},  {10, 1}, {11, 1}, {12, 1},
+                                           {13, 1}, {14, 1}, {15, 1}, {16, 2}, {18, 2}, {20, 4},
+                                           {24, 4}, {28, 1}, {29, 1}, {30, 1}, {31, 1}, {32, 4},
+                                           {36, 2}, {38, 2}, {40, 2}, {42, 1}, {43, 1}};
 
 // The edge records in turn, their other fields all at their lowest, then
 // all at their highest, then any bytes.

@@ -80,8 +80,7 @@ temp_directory::~temp_directory() {
 std::string program_path() {
   char self[MAX_PATH + 1];
   DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
-  return (std::filesystem::path(std::string(self, length)).parent_path() / "zoneconv.exe")
-      .string();
+  return (std::filesystem::path(std::string(self, length)).parent_path() / "zoneconv.exe").string();
 }
 
 windows_run_result run_zoneconv_in(const temp_directory& dir, const windows_run_options& options) {

@@ -82,7 +82,8 @@ TEST(WindowsRun, SettingsReplacedByRepliesAndTwoZonesInOneRun) {
   write_file(dir / "zones\\z001", worked_example_zone(3));
   write_file(dir / "zones\\z1000", worked_example_zone(2) + "partial");
   // A carriage return alone inside a reply is dropped.
-  windows_run_result run = run_with_input(dir, "zones\\\r\nou\rt\\c\r\n1\r\n$3E8 trailing\r\n-5\r\n");
+  windows_run_result run =
+      run_with_input(dir, "zones\\\r\nou\rt\\c\r\n1\r\n$3E8 trailing\r\n-5\r\n");
   expect_exit(run, 0);
   EXPECT_EQ(run.output,
             "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\nexit with zn less equal 0\r\n"
@@ -105,8 +106,9 @@ TEST(WindowsRun, BlankRepliesKeepTheSettingsAndMissingZonesAreNamed) {
 TEST(WindowsRun, EndOfInputAtEveryPromptIsANormalEnd) {
   // The pipe closes after these bytes (109 at the next read); the last
   // case is a Ctrl-Z before a zone number.
-  for (const char* input : {"", "\r\n", "\r\n\r\n", "\r\n\r\n\x1a"
-                                                    "7\r\n"}) {
+  for (const char* input : {"", "\r\n", "\r\n\r\n",
+                            "\r\n\r\n\x1a"
+                            "7\r\n"}) {
     temp_directory dir;
     windows_run_result run = run_with_input(dir, input);
     expect_exit(run, 0);
@@ -158,8 +160,25 @@ TEST(WindowsRun, SecondWriterOfTheConvertedFileIsRefusedBySharing) {
   CloseHandle(writer);
   expect_exit(run, 1);
   EXPECT_EQ(report_in(run.output).message, "Erreur E/S 32.");
+  EXPECT_EQ(before_report(run.output),
+            "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\n"
+            "exit with zn less equal 0\r\nzn = Convert .\\z001\r\n");
+}
+
+TEST(WindowsRun, ZoneFileHeldWithoutSharingIsFoundButNotOpened) {
+  temp_directory dir;
+  write_file(dir / "z001", worked_example_zone(2));
+  write_file(dir / "qzc001", "an older converted file");
+  HANDLE holder = CreateFileA((dir / "z001").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  windows_run_result run = run_with_input(dir, ".\\\r\n\r\n1\r\n");
+  CloseHandle(holder);
+  expect_exit(run, 1);
+  EXPECT_EQ(report_in(run.output).message, "Erreur E/S 32.");
   EXPECT_EQ(before_report(run.output), "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\n"
                                        "exit with zn less equal 0\r\nzn = Convert .\\z001\r\n");
+  EXPECT_EQ(read_file(dir / "qzc001"), "an older converted file");
 }
 
 TEST(WindowsRun, ConvertedNameOfTheZoneFileItselfIsRefusedAndTheZoneKept) {

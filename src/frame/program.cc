@@ -15,7 +15,8 @@ namespace {
 // Writes the report: first what waits for standard output (whose failure
 // raises a new failure, reported instead), then the report in one request
 // and an empty line in a second. The outcome of those two is not examined.
-void write_report(console& c, const failure& f, const std::string& executable_path, const report_letters& letters) {
+void write_report(console& c, const failure& f, const std::string& executable_path,
+                  const report_letters& letters) {
   report_text report = compose_report(f, executable_path, c.system.load_base(), letters);
   if (c.output_opened) {
     write_waiting_output(c);
@@ -26,7 +27,8 @@ void write_report(console& c, const failure& f, const std::string& executable_pa
 }
 
 // Reports f, and any failure of the report's own first step in its place.
-void report_failure(console& c, failure f, const std::string& executable_path, const report_letters& letters) {
+void report_failure(console& c, failure f, const std::string& executable_path,
+                    const report_letters& letters) {
   for (;;) {
     try {
       write_report(c, f, executable_path, letters);

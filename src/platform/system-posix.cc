@@ -1,8 +1,6 @@
 // The system interface on POSIX: plain descriptors, errno turned into the
 // program's error codes, and the file sharing of the converted file made
 // of an advisory lock.
-#include "platform/real_system.h"
-
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
@@ -14,6 +12,7 @@
 #include <cstring>
 
 #include "platform/error_codes.h"
+#include "platform/real_system.h"
 #include "platform/utf8.h"
 
 // The linker's mark of the load base.

@@ -73,10 +73,9 @@ opened_file opened(HANDLE handle) {
 bool designates_open_file(const std::string& name, file_id keep) {
   BY_HANDLE_FILE_INFORMATION kept;
   if (!GetFileInformationByHandle(handle_of(keep), &kept)) return false;
-  HANDLE candidate =
-      CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE candidate = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (candidate == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION found;
   bool same = GetFileInformationByHandle(candidate, &found) &&
@@ -125,8 +124,8 @@ directory_entry real_system::find_entry(const std::string& name) {
 opened_file real_system::open_for_reading(const std::string& name) {
   if (holds_zero_byte(name)) return failed(ERROR_PATH_NOT_FOUND);
   // Others may go on reading and writing it, but not delete or rename it.
-  return opened(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return opened(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 opened_file real_system::create_for_writing(const std::string& name, file_id keep) {
@@ -164,7 +163,9 @@ std::string real_system::executable_path() {
   return std::string(path, length);
 }
 
-uintptr_t real_system::load_base() { return reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)); }
+uintptr_t real_system::load_base() {
+  return reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+}
 
 std::string spelled_in_ansi_character_set(char32_t letter) {
   UINT code_page = GetACP();

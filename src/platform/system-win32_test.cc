@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -135,10 +136,17 @@ TEST_F(WindowsSystem, CreatingAnyNameOfTheOpenZoneFileIsRefusedAndLeavesIt) {
   std::filesystem::create_directory(path("sub"));
   opened_file zone = system.open_for_reading(path("z001"));
   ASSERT_EQ(zone.error, 0);
-  for (const std::string& name : {path("z001"), path("Z001"), path(".\\z001"),
-                                  path("sub\\..\\z001"), path("linked")}) {
-    EXPECT_EQ(system.create_for_writing(name, zone.handle).error, ERROR_SHARING_VIOLATION)
-        << name;
+  std::vector<std::string> names = {path("z001"), path("Z001"), path(".\\z001"),
+                                    path("sub\\..\\z001"), path("linked")};
+  // Only where this user may make symbolic links, and they lead to their
+  // target (wine 8 answers that it made one, but makes nothing).
+  if (CreateSymbolicLinkA(path("symbolic").c_str(), path("z001").c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+      read("symbolic") == zone_bytes) {
+    names.push_back(path("symbolic"));
+  }
+  for (const std::string& name : names) {
+    EXPECT_EQ(system.create_for_writing(name, zone.handle).error, ERROR_SHARING_VIOLATION) << name;
     EXPECT_EQ(read("z001"), zone_bytes) << name;
   }
   opened_file other = system.create_for_writing(path("qzc001"), zone.handle);
