@@ -176,8 +176,9 @@ TEST(WindowsRun, ZoneFileHeldWithoutSharingIsFoundButNotOpened) {
   CloseHandle(holder);
   expect_exit(run, 1);
   EXPECT_EQ(report_in(run.output).message, "Erreur E/S 32.");
-  EXPECT_EQ(before_report(run.output), "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\n"
-                                       "exit with zn less equal 0\r\nzn = Convert .\\z001\r\n");
+  EXPECT_EQ(before_report(run.output),
+            "pathz  = D:\\qz\\   \r\nfnbase = qzc   \r\n"
+            "exit with zn less equal 0\r\nzn = Convert .\\z001\r\n");
   EXPECT_EQ(read_file(dir / "qzc001"), "an older converted file");
 }
 
