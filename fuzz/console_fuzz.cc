@@ -12,7 +12,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "dialogue/console.h"
-#include "frame/io_check.h"
+#include "inout/io_check.h"
+#include "inout/io_error_scope.h"
 #include "platform/test_system.h"
 
 namespace {
@@ -30,6 +31,7 @@ std::vector<result> read_all(const std::vector<bool>& reads, std::vector<std::st
   system.input_pieces = std::move(pieces);
   console c(system);
   std::vector<result> results;
+  io_error_scope errors;
   for (bool reply : reads) {
     result r;
     int reads_before = system.reads_of_input;
@@ -40,8 +42,7 @@ std::vector<result> read_all(const std::vector<bool>& reads, std::vector<std::st
     } else {
       r.zone = read_zone_number(c);
     }
-    r.error = io_error_number;
-    io_error_number = 0;
+    r.error = take_io_error();
     if (r.error != 0 && r.error != io_error_invalid_number) std::abort();
     if (ended_before && (system.reads_of_input != reads_before || !r.reply.empty() || r.zone != 0 ||
                          r.error != 0)) {

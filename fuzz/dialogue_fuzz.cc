@@ -2,10 +2,13 @@
 // output of any kind, and possibly one operation failed: every run ends
 // with status 0 after its last prompt, or with status 1 and one report at
 // the end of the output, and the zone files never change.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -29,6 +32,31 @@ std::string zone_contents(int zone) {
 }
 
 const int32_t error_codes[] = {2, 3, 5, 32, 109, 112, -7};
+
+// Every operation a run over these files can ask for, by the substitute's
+// names.
+std::vector<std::string> operation_names() {
+  std::vector<std::string> names = {"read input", "write output"};
+  for (const char* digits : {"001", "002", "003", "004"}) {
+    std::string zone = std::string("D:\\qz\\z") + digits;
+    std::string converted = std::string("qzc") + digits;
+    for (const std::string& name :
+         {"open " + zone, "read file " + zone, "size " + zone, "close " + zone,
+          "create " + converted, "write file " + converted, "close " + converted}) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// One operation of those names, or none.
+std::optional<test_system::operation_key> pick_operation(FuzzedDataProvider& provider) {
+  static const std::vector<std::string> names = operation_names();
+  if (!provider.ConsumeBool()) return std::nullopt;
+  const std::string& name =
+      names[provider.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)];
+  return test_system::operation_key{name, provider.ConsumeIntegralInRange(1, 8)};
+}
 
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -64,10 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   test_system system;
   for (int zone = 0; zone < 3; ++zone) system.add_file(zone_names[zone], zone_contents(zone));
   system.add_file("D:\\qz\\z004", "").directory = true;
-  int failed = provider.ConsumeIntegralInRange(0, 60);
-  if (failed > 0) system.failures[failed] = provider.PickValueInArray(error_codes);
-  int short_read = provider.ConsumeIntegralInRange(0, 60);
-  if (short_read > 0) system.short_reads.insert(short_read);
+  std::optional<test_system::operation_key> failed = pick_operation(provider);
+  if (failed) system.failures[*failed] = provider.PickValueInArray(error_codes);
+  if (auto short_read = pick_operation(provider)) system.short_reads.insert(*short_read);
   switch (provider.ConsumeIntegralInRange(0, 7)) {
     case 0:
       system.output_kind = std::nullopt;
@@ -95,8 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   // Only a failed write of standard output, or none at all, may hide the
   // end of the run.
-  bool output_failed = !system.output_kind || (failed > 0 && failed <= system.operations &&
-                                               system.log[failed - 1] == "write output");
+  bool output_failed = !system.output_kind || (failed && failed->name == "write output" &&
+                                               std::count(system.log.begin(), system.log.end(),
+                                                          "write output") >= failed->occurrence);
   if (status == 0) {
     if (!ends_with(system.output, "zn = ") || system.open_files() != 0) std::abort();
   } else if (status == 1) {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,14 +23,20 @@ const std::string settings_transcript =
 // "Exception <class> dans le module zoneconv dans <8 hex digits>.\r\n" then
 // the message line and the empty line, at the very end of the output.
 const std::regex report_pattern(
-    "Exception (EInOutError|EOutOfMemory) dans le module zoneconv dans [0-9A-F]{8}\\.\r\n"
+    "Exception (EInOutError|EOutOfMemory) dans le module zoneconv dans ([0-9A-F]{8})\\.\r\n"
     "([^\r\n]*)\r\n\r\n$");
 
 // The message line of the report that ends the output, or "<no report>".
 std::string report_message(const std::string& output) {
   std::smatch match;
   if (!std::regex_search(output, match, report_pattern)) return "<no report>";
-  return match[2];
+  return match[3];
+}
+
+// The shown address of that report, or "" without one.
+std::string report_address(const std::string& output) {
+  std::smatch match;
+  return std::regex_search(output, match, report_pattern) ? std::string(match[2]) : "";
 }
 
 std::string report_class(const std::string& output) {
@@ -152,6 +160,55 @@ TEST(Run, InvalidZoneNumberReportIsExactAndItsAddressStable) {
   EXPECT_EQ(report_message(first.output), "Saisie num\xE9rique incorrecte.");
   EXPECT_EQ(first.output, second.output);  // the same call site under address randomisation
   EXPECT_EQ(first.output.find("zn = ", before_report(first.output).size()), std::string::npos);
+}
+
+// Each row fails at the I/O check of one place in the program; rows of
+// one place show the same address, rows of two places two addresses, and
+// each row the same address in two runs. A check deleted from its place
+// would leave its failure to the next check, and its row to another
+// address.
+struct check_site_row {
+  const char* site;
+  std::string input;
+  run_options::input_kind input_kind;
+  std::size_t zone_bytes;
+  long file_size_limit;
+};
+
+TEST(Run, EachCheckShowsItsOwnAddressStableFromRunToRun) {
+  const auto pipe = run_options::input_kind::pipe;
+  const check_site_row rows[] = {
+      {"reading the first reply", "", run_options::input_kind::closed, 0, -1},
+      {"reading a zone number", "\n\nabc\n", pipe, 0, -1},
+      {"reading a zone number", "\n\n$\n", pipe, 0, -1},
+      {"creating the converted file", "\nnowhere/qzc\n7\n", pipe, 44, -1},
+      {"creating the converted file", "\nD:\\qz\\z\n7\n", pipe, 44, -1},
+      {"reading a record", "\n\n7\n", pipe, 43, -1},
+      {"writing a line", "\n\n7\n", pipe, 44 * 20, 1024},
+  };
+  std::map<std::string, std::string> address_of_site;
+  std::set<std::string> addresses;
+  for (const check_site_row& row : rows) {
+    SCOPED_TRACE(std::string(row.site) + ", input " + row.input);
+    std::string shown[2];
+    for (std::string& address : shown) {
+      temp_directory dir;
+      write_file(dir / "D:\\qz\\z007", worked_example_zone(20).substr(0, row.zone_bytes));
+      run_options options;
+      options.input = row.input_kind;
+      options.input_bytes = row.input;
+      options.file_size_limit = row.file_size_limit;
+      address = report_address(run_program_in(dir, options).output);
+    }
+    ASSERT_NE(shown[0], "");
+    EXPECT_EQ(shown[0], shown[1]);
+    auto [known, first_of_site] = address_of_site.emplace(row.site, shown[0]);
+    if (first_of_site) {
+      EXPECT_TRUE(addresses.insert(shown[0]).second) << "another place shows " << shown[0];
+    } else {
+      EXPECT_EQ(shown[0], known->second);
+    }
+  }
 }
 
 TEST(Run, ReportAccentsFollowTheCharacterSet) {

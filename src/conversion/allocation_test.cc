@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ struct zone_directory {
     std::filesystem::path base = std::filesystem::temp_directory_path();
     for (int attempt = 0; path.empty(); ++attempt) {
       std::filesystem::path candidate =
-          base / ("zoneconv-allocation-" + std::to_string(std::rand()) + std::to_string(attempt));
+          base / ("zoneconv-allocation-" + std::to_string(std::random_device{}()) +
+                  std::to_string(attempt));
       if (std::filesystem::create_directory(candidate)) path = candidate.string();
     }
   }

@@ -8,8 +8,8 @@
 #include "catalogue/catalogue_line.h"
 #include "catalogue/correction.h"
 #include "catalogue/star_record.h"
-#include "conversion/block_buffer.h"
-#include "frame/io_check.h"
+#include "inout/block_buffer.h"
+#include "inout/io_check.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int32_t convert_zone(system_interface& system, const std::string& zone_file_name
   opened_file created = system.create_for_writing(converted_file_name, zone.handle);
   leave_io_error(created.error);
   if (created.error == 0 && created.kind == file_kind::unknown) {
-    system.close_file(created.handle);
+    (void)system.close_file(created.handle);  // 105 is the failure to report
     leave_io_error(io_error_unusable_output);
   }
   io_check();

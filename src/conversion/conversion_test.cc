@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/worked_example.h"
-#include "frame/failure.h"
-#include "frame/io_check.h"
+#include "inout/failure.h"
+#include "inout/io_check.h"
 #include "platform/test_system.h"
 
 namespace {
@@ -114,17 +114,16 @@ TEST(Conversion, ZoneFileAsItsOwnConvertedFileIsRefusedUntouched) {
 TEST(Conversion, FailedBlockLeavesWholeBlocksOfCorrectLines) {
   test_system system;
   system.add_file("z007", records(6));
-  system.failures = {{12, 112}};  // the third block write, after the fourth read
+  system.failures = {{{"write file qzc007", 3}, 112}};
   EXPECT_EQ(failure_of(system, "z007", "qzc007"), 112);
   EXPECT_EQ(system.contents("qzc007"), lines(6).substr(0, 256));
 }
 
 // Another program changes the zone file while it is converted: just before
-// the operation numbered at (open is 1, create 2, then read, write, size
-// for each record) it gives the zone file the length new_length.
+// the operation at it gives the zone file the length new_length.
 struct change_case {
   const char* what;
-  int at;
+  test_system::operation_key at;
   std::size_t new_length;
   int32_t expected_failure;
   int expected_lines;
@@ -136,8 +135,8 @@ TEST_P(ZoneFileChangedMeanwhile, EndsAsTheSizeAtEachTestSays) {
   const change_case& c = GetParam();
   test_system system;
   system.add_file("z007", records(8).substr(0, 3 * 44));
-  system.before_operation = [&c](test_system& s, const std::string&) {
-    if (s.operations + 1 == c.at) s.files["z007"]->bytes = records(8).substr(0, c.new_length);
+  system.before_operation = [&c](test_system& s, const test_system::operation_key& operation) {
+    if (operation == c.at) s.files["z007"]->bytes = records(8).substr(0, c.new_length);
   };
   int32_t stars = -1;
   EXPECT_EQ(failure_of(system, "z007", "qzc007", &stars), c.expected_failure) << c.what;
@@ -153,18 +152,24 @@ TEST_P(ZoneFileChangedMeanwhile, EndsAsTheSizeAtEachTestSays) {
   EXPECT_EQ(system.contents("z007").size(), c.new_length) << c.what;
 }
 
-// Operations for 3 records: 1 open, 2 create, 3 read, 4 size, 5 read,
-// 6 write, 7 size, 8 read, 9 write, 10 size.
+const test_system::operation_key first_read{"read file z007", 1};
+const test_system::operation_key second_read{"read file z007", 2};
+const test_system::operation_key first_size{"size z007", 1};
+const test_system::operation_key second_size{"size z007", 2};
+const test_system::operation_key third_size{"size z007", 3};  // the last of 3 records
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZoneFileChangedMeanwhile,
     testing::Values(
-        change_case{"appended before the first size test", 4, 8 * 44, 0, 8},
-        change_case{"appended by a partial record only", 10, 3 * 44 + 43, 0, 3},
-        change_case{"appended before the last size test", 10, 5 * 44, 0, 5},
-        change_case{"cut to one record before the first size test", 4, 44, 0, 1},
-        change_case{"cut to a partial second record before the first size test", 4, 44 + 30, 0, 1},
-        change_case{"cut below the position: the loop ends", 7, 44 + 10, 0, 2},
-        change_case{"cut to a partial record after the size test: short read", 5, 44 + 30, 100, 1},
-        change_case{"emptied before the first read", 3, 0, 100, 0}));
+        change_case{"appended before the first size test", first_size, 8 * 44, 0, 8},
+        change_case{"appended by a partial record only", third_size, 3 * 44 + 43, 0, 3},
+        change_case{"appended before the last size test", third_size, 5 * 44, 0, 5},
+        change_case{"cut to one record before the first size test", first_size, 44, 0, 1},
+        change_case{"cut to a partial second record before the first size test", first_size,
+                    44 + 30, 0, 1},
+        change_case{"cut below the position: the loop ends", second_size, 44 + 10, 0, 2},
+        change_case{"cut to a partial record after the size test: short read", second_read, 44 + 30,
+                    100, 1},
+        change_case{"emptied before the first read", first_read, 0, 100, 0}));
 
 }  // namespace

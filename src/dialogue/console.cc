@@ -1,7 +1,7 @@
 #include "dialogue/console.h"
 
 #include "dialogue/zone_number.h"
-#include "frame/io_check.h"
+#include "inout/io_check.h"
 
 namespace {
 
@@ -9,10 +9,6 @@ constexpr unsigned char line_feed = 10;
 constexpr unsigned char carriage_return = 13;
 constexpr unsigned char ctrl_z = 26;
 constexpr unsigned char last_blank = 32;  // bytes 0 to 32 separate words
-
-// The code of a read that finds the writing end of a pipe closed: the end
-// of input, not a failure.
-constexpr int32_t broken_pipe = 109;
 
 // Refills the input buffer with one read of up to 128 bytes. False at the
 // end of input: a read of no bytes, a closed pipe, a Ctrl-Z as its first
@@ -28,7 +24,8 @@ bool refill(console& c) {
     c.input_opened = true;
   }
   transfer read = c.system.read_standard_input(c.input, block_size);
-  if (read.error != broken_pipe) leave_io_error(read.error);
+  // A pipe whose writing end has closed is the end of input, not a failure.
+  if (read.error != error_broken_pipe) leave_io_error(read.error);
   if (read.error != 0 || read.count == 0 || static_cast<unsigned char>(c.input[0]) == ctrl_z) {
     c.end_of_input = true;
     return false;

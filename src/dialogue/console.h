@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/block_buffer.h"
+#include "inout/block_buffer.h"
 #include "platform/system.h"
 
 struct console {

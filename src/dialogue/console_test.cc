@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/io_check.h"
+#include "inout/io_check.h"
+#include "inout/io_error_scope.h"
 #include "platform/test_system.h"
 
 namespace {
@@ -19,11 +20,12 @@ struct reply_case {
 class ReplyReader : public testing::TestWithParam<reply_case> {};
 
 TEST_P(ReplyReader, TakesLinesAcrossRefills) {
+  io_error_scope errors;
   test_system system;
   system.input_pieces = GetParam().pieces;
   console c(system);
   for (const std::string& expected : GetParam().replies) EXPECT_EQ(read_reply(c), expected);
-  EXPECT_EQ(io_error_number, 0);
+  EXPECT_EQ(take_io_error(), 0);
 }
 
 const std::string ctrl_z = "\x1a";
@@ -57,11 +59,12 @@ struct number_case {
 class ZoneNumberReader : public testing::TestWithParam<number_case> {};
 
 TEST_P(ZoneNumberReader, SkipsBlanksAndDiscardsTheRestOfTheLine) {
+  io_error_scope errors;
   test_system system;
   system.input_pieces = GetParam().pieces;
   console c(system);
   for (int32_t expected : GetParam().numbers) EXPECT_EQ(read_zone_number(c), expected);
-  EXPECT_EQ(io_error_number, 0);
+  EXPECT_EQ(take_io_error(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,12 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<number_case>& info) { return info.param.name; });
 
 TEST(ConsoleInput, InvalidNumberLeaves106AfterDiscardingItsLine) {
+  io_error_scope errors;
   test_system system;
   system.input_pieces = {"12a rest\r\n", "next\r\n"};
   console c(system);
   read_zone_number(c);
-  EXPECT_EQ(io_error_number, io_error_invalid_number);
-  io_error_number = 0;
+  EXPECT_EQ(take_io_error(), io_error_invalid_number);
   EXPECT_EQ(read_reply(c), "next");
 }
 
@@ -101,34 +104,35 @@ TEST(ConsoleInput, EndOfInputHoldsWithoutFurtherReads) {
 }
 
 TEST(ConsoleInput, MissingStandardInputIs104AtTheFirstRead) {
+  io_error_scope errors;
   test_system system;
   system.input_available = false;
   console c(system);
   EXPECT_EQ(read_reply(c), "");
-  EXPECT_EQ(io_error_number, io_error_no_standard_input);
+  EXPECT_EQ(take_io_error(), io_error_no_standard_input);
   EXPECT_EQ(system.reads_of_input, 0);
-  io_error_number = 0;
 }
 
 TEST(ConsoleInput, FailedReadLeavesTheSystemCodeAndEndsTheRead) {
+  io_error_scope errors;
   test_system system;
   system.input_pieces = {"abc\n"};
-  system.failures = {{1, 6}};
+  system.failures = {{{"read input", 1}, error_invalid_handle}};
   console c(system);
   EXPECT_EQ(read_zone_number(c), 0);
-  EXPECT_EQ(io_error_number, 6);
-  io_error_number = 0;
+  EXPECT_EQ(take_io_error(), error_invalid_handle);
 }
 
 TEST(ConsoleInput, ClosedPipeIsTheEndOfInputAndNoFailure) {
+  io_error_scope errors;
   test_system system;
   system.input_pieces = {"7\n", "8\n"};
-  system.failures = {{2, 109}};
+  system.failures = {{{"read input", 2}, error_broken_pipe}};
   console c(system);
   EXPECT_EQ(read_zone_number(c), 7);
   EXPECT_EQ(read_reply(c), "");
   EXPECT_EQ(read_zone_number(c), 0);
-  EXPECT_EQ(io_error_number, 0);
+  EXPECT_EQ(take_io_error(), 0);
   EXPECT_EQ(system.operations, 2);
 }
 
@@ -159,13 +163,13 @@ TEST(ConsoleOutput, FileOrPipeGetsWholeBlocksAndTheRestAtTheEnd) {
 }
 
 TEST(ConsoleOutput, MissingStandardOutputIs105AtTheFirstWrite) {
+  io_error_scope errors;
   test_system system;
   system.output_kind = std::nullopt;
   console c(system);
   write_text(c, "pathz  = ");
-  EXPECT_EQ(io_error_number, io_error_unusable_output);
+  EXPECT_EQ(take_io_error(), io_error_unusable_output);
   EXPECT_FALSE(c.output_opened);
-  io_error_number = 0;
 }
 
 }  // namespace

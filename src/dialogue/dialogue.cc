@@ -7,7 +7,7 @@
 
 #include "conversion/conversion.h"
 #include "dialogue/file_names.h"
-#include "frame/io_check.h"
+#include "inout/io_check.h"
 
 namespace {
 

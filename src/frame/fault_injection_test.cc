@@ -63,7 +63,7 @@ std::vector<std::pair<int, std::string>> writes_by_operation(const test_system& 
   std::vector<std::pair<int, std::string>> writes;
   std::size_t next = 0;
   for (int op = 1; op <= run.operations; ++op) {
-    if (run.log[op - 1] != "write output" || run.failures.contains(op)) continue;
+    if (run.log[op - 1] != "write output" || run.failures.contains(run.key_of(op))) continue;
     writes.emplace_back(op, run.output_writes.at(next++));
   }
   return writes;
@@ -198,9 +198,9 @@ TEST_P(FaultAtEveryOperation, EndsWithItsReportAndLosesNothingWritten) {
     SCOPED_TRACE("operation " + std::to_string(failed) + ": " + operation);
     test_system run = session(c.output_kind);
     if (c.injected.code == 0) {
-      run.short_reads = {failed};
+      run.short_reads = {reference.key_of(failed)};
     } else {
-      run.failures = {{failed, c.injected.code}};
+      run.failures = {{reference.key_of(failed), c.injected.code}};
     }
     int status = run_program(run);
 
@@ -248,13 +248,13 @@ TEST_P(FaultInTheReport, SecondFailureIsReportedOrIgnoredAsItsStepSays) {
   int waiting_text_failures = 0;
   for (int failed = 1; failed < reference.operations; ++failed) {
     test_system once = session(kind);
-    once.failures = {{failed, 5}};
+    once.failures = {{reference.key_of(failed), 5}};
     run_program(once);
     std::vector<std::pair<int, std::string>> writes = writes_by_operation(once);
     for (int second = first_of_report(once, failed); second <= once.operations; ++second) {
       SCOPED_TRACE("operations " + std::to_string(failed) + " and " + std::to_string(second));
       test_system twice = session(kind);
-      twice.failures = {{failed, 5}, {second, 232}};
+      twice.failures = {{reference.key_of(failed), 5}, {once.key_of(second), 232}};
       EXPECT_EQ(run_program(twice), 1);
       expect_files_after_failure(twice, kind, failed);
       std::string expected;

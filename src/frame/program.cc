@@ -6,9 +6,9 @@
 #include "catalogue/x87.h"
 #include "dialogue/console.h"
 #include "dialogue/dialogue.h"
-#include "frame/failure.h"
-#include "frame/io_check.h"
 #include "frame/report.h"
+#include "inout/failure.h"
+#include "inout/io_check.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ void write_report(console& c, const failure& f, const std::string& executable_pa
     write_waiting_output(c);
     io_check();
   }
-  c.system.write_standard_output(report.text, static_cast<int32_t>(report.length));
-  c.system.write_standard_output("\r\n", 2);
+  (void)c.system.write_standard_output(report.text, static_cast<int32_t>(report.length));
+  (void)c.system.write_standard_output("\r\n", 2);
 }
 
 // Reports f, and any failure of the report's own first step in its place.

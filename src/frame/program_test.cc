@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "inout/io_error.h"
 #include "platform/test_system.h"
 
 namespace {
@@ -40,6 +41,30 @@ TEST(Program, InteractiveConsoleShowsEachPromptBeforeTheReply) {
   EXPECT_EQ(system.output_writes,
             (std::vector<std::string>{"pathz  = D:\\qz\\   ", "\r\n", "fnbase = qzc   ", "\r\n",
                                       "exit with zn less equal 0\r\n", "zn = "}));
+}
+
+// The address shown when the given operation of an interactive session
+// fails: the 8 digits after " dans " on the report's first line.
+std::string address_when_failing(const test_system::operation_key& operation) {
+  test_system system;
+  system.output_kind = file_kind::character_device;
+  system.input_pieces = {"\n", "\n", "0\n"};
+  system.failures = {{operation, error_access_denied}};
+  EXPECT_EQ(run_program(system), 1);
+  std::string::size_type line_end = system.output.find(".\r\n", system.output.find("Exception "));
+  return line_end == std::string::npos || line_end < 8 ? "" : system.output.substr(line_end - 8, 8);
+}
+
+TEST(Program, PromptReplyAndLineEndOfASettingEachHaveTheirOwnCheck) {
+  // A check left out would leave its failure to the next one, whose
+  // address the report would then show.
+  std::string prompt = address_when_failing({"write output", 1});
+  std::string reply = address_when_failing({"read input", 1});
+  std::string line_end = address_when_failing({"write output", 2});
+  EXPECT_EQ(prompt.size(), 8u);
+  EXPECT_NE(prompt, reply);
+  EXPECT_NE(reply, line_end);
+  EXPECT_NE(prompt, line_end);
 }
 
 TEST(Program, RepliesReplaceSettingsExactlyAsTyped) {
@@ -88,7 +113,7 @@ TEST(Program, EmptyZoneFileIs100AndLeavesTheConvertedFileEmpty) {
 TEST(Program, FailingWaitingTextIsReportedInsteadOfTheFirstFailure) {
   test_system system;
   system.input_pieces = {"\n\nabc\n"};
-  system.failures = {{2, 232}};  // after the one read of input: the waiting text in the report
+  system.failures = {{{"write output", 1}, error_no_data}};  // the waiting text in the report
   EXPECT_EQ(run_program(system), 1);
   EXPECT_EQ(report_message(system.output), "Erreur E/S 232.\r\n\r\n");
   EXPECT_EQ(system.output.substr(0, 10), "Exception ");
@@ -97,7 +122,7 @@ TEST(Program, FailingWaitingTextIsReportedInsteadOfTheFirstFailure) {
 TEST(Program, FailedFinalWriteOfANormalEndIsExitStatus1) {
   test_system system;
   system.input_pieces = {"\n\n0\n"};
-  system.failures = {{2, 112}};  // after the one read of input: the only write of output
+  system.failures = {{{"write output", 1}, error_disk_full}};  // the only write of output
   EXPECT_EQ(run_program(system), 1);
   EXPECT_EQ(system.output, "");
 }

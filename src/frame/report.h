@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/failure.h"
+#include "inout/failure.h"
 
 constexpr std::size_t longest_report = 1023;
 

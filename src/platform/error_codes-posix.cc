@@ -15,33 +15,33 @@ struct errno_row {
 
 // clang-format off
 constexpr errno_row errno_table[] = {
-    {ENOENT, 2},         // file not found (see open_error_code for 3)
-    {ENOTDIR, 3},        // path not found
-    {ENAMETOOLONG, 3},   // path not found: a name the file system refuses
-    {ELOOP, 3},          // path not found: links that never end
-    {EMFILE, 4},         // too many open files
-    {ENFILE, 4},
-    {EACCES, 5},         // access denied
-    {EPERM, 5},
-    {EISDIR, 5},
-    {EROFS, 5},
-    {EBADF, 6},          // invalid handle
-    {ENOMEM, 8},         // not enough memory
-    {EBUSY, 32},         // sharing violation
-    {ETXTBSY, 32},
-    {EEXIST, 80},        // file exists
-    {EINVAL, 87},        // invalid parameter
-    {ESPIPE, 87},
-    {EOVERFLOW, 87},
-    {ENOSPC, 112},       // disk full
-    {EDQUOT, 112},
-    {EFBIG, 112},
-    {EAGAIN, 232},       // no data on a pipe that does not wait
-    {EPIPE, 232},        // the pipe is being closed
-    {EIO, 1117},         // I/O device error
-    {ENXIO, 21},         // device not ready
-    {ENODEV, 21},
-    {EFAULT, 998},       // invalid access to memory location
+    {ENOENT, error_file_not_found},  // see open_error_code for 3
+    {ENOTDIR, error_path_not_found},
+    {ENAMETOOLONG, error_path_not_found},  // a name the file system refuses
+    {ELOOP, error_path_not_found},         // links that never end
+    {EMFILE, error_too_many_open_files},
+    {ENFILE, error_too_many_open_files},
+    {EACCES, error_access_denied},
+    {EPERM, error_access_denied},
+    {EISDIR, error_access_denied},
+    {EROFS, error_access_denied},
+    {EBADF, error_invalid_handle},
+    {ENOMEM, error_not_enough_memory},
+    {EBUSY, error_sharing_violation},
+    {ETXTBSY, error_sharing_violation},
+    {EEXIST, error_file_exists},
+    {EINVAL, error_invalid_parameter},
+    {ESPIPE, error_invalid_parameter},
+    {EOVERFLOW, error_invalid_parameter},
+    {ENOSPC, error_disk_full},
+    {EDQUOT, error_disk_full},
+    {EFBIG, error_disk_full},
+    {EAGAIN, error_no_data},  // no data on a pipe that does not wait
+    {EPIPE, error_no_data},   // the pipe is being closed
+    {EIO, error_io_device},
+    {ENXIO, error_not_ready},
+    {ENODEV, error_not_ready},
+    {EFAULT, error_invalid_access},
 };
 // clang-format on
 
@@ -59,7 +59,7 @@ int32_t system_error_code(int errno_value) {
   for (const errno_row& row : errno_table) {
     if (row.errno_value == errno_value) return row.code;
   }
-  return unknown_system_error;
+  return error_gen_failure;
 }
 
 int32_t open_error_code(int errno_value, const std::string& name) {

@@ -23,7 +23,7 @@ TEST(ErrorCodes, MapsErrnoToSystemCodesWithOneFallback) {
   for (row r :
        {row{EACCES, 5}, row{EPERM, 5}, row{EISDIR, 5}, row{EROFS, 5}, row{EMFILE, 4},
         row{ENFILE, 4}, row{EBUSY, 32}, row{ETXTBSY, 32}, row{ENOSPC, 112}, row{EDQUOT, 112},
-        row{EFBIG, 112}, row{EPIPE, 232}, row{EBADF, 6}, row{ECHILD, unknown_system_error}}) {
+        row{EFBIG, 112}, row{EPIPE, 232}, row{EBADF, 6}, row{ECHILD, error_gen_failure}}) {
     EXPECT_EQ(system_error_code(r.errno_value), r.code) << r.errno_value;
   }
 }

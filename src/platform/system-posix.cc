@@ -117,7 +117,7 @@ std::optional<file_kind> real_system::standard_output_kind() {
 }
 
 int32_t real_system::write_standard_output(const char* data, int32_t size) {
-  if (standard_output_ == no_file) return system_error_code(EBADF);
+  if (standard_output_ == no_file) return error_invalid_handle;
   return write_all(STDOUT_FILENO, data, size);
 }
 

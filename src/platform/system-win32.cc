@@ -3,6 +3,7 @@
 // the sharing modes of the two files are the system's own too.
 #include <windows.h>
 
+#include "inout/io_error.h"
 #include "platform/real_system.h"
 #include "platform/utf8.h"
 
@@ -106,7 +107,7 @@ std::optional<file_kind> real_system::standard_output_kind() {
 }
 
 int32_t real_system::write_standard_output(const char* data, int32_t size) {
-  if (standard_output_ == no_file) return ERROR_INVALID_HANDLE;
+  if (standard_output_ == no_file) return error_invalid_handle;
   return write_all(handle_of(standard_output_), data, size);
 }
 
@@ -122,16 +123,16 @@ directory_entry real_system::find_entry(const std::string& name) {
 }
 
 opened_file real_system::open_for_reading(const std::string& name) {
-  if (holds_zero_byte(name)) return failed(ERROR_PATH_NOT_FOUND);
+  if (holds_zero_byte(name)) return failed(error_path_not_found);
   // Others may go on reading and writing it, but not delete or rename it.
   return opened(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 opened_file real_system::create_for_writing(const std::string& name, file_id keep) {
-  if (holds_zero_byte(name)) return failed(ERROR_PATH_NOT_FOUND);
+  if (holds_zero_byte(name)) return failed(error_path_not_found);
   // Creating the zone file's own name would empty it, sharing allows it.
-  if (designates_open_file(name, keep)) return failed(ERROR_SHARING_VIOLATION);
+  if (designates_open_file(name, keep)) return failed(error_sharing_violation);
   // Others may read it, but not write, delete or rename it: a second
   // writer gets 32 from the system.
   return opened(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,

@@ -19,24 +19,26 @@ constexpr file_id no_file = -1;
 
 enum class file_kind { disk, character_device, pipe, unknown };
 
+// Every result is to be looked at: a failure is only ever a result.
+
 // A read: the bytes moved, or the error code of a refused request.
-struct transfer {
+struct [[nodiscard]] transfer {
   int32_t count = 0;
   int32_t error = 0;
 };
 
-struct opened_file {
+struct [[nodiscard]] opened_file {
   file_id handle = -1;
   int32_t error = 0;
   file_kind kind = file_kind::unknown;
 };
 
-struct directory_entry {
+struct [[nodiscard]] directory_entry {
   bool found = false;
   bool directory = false;
 };
 
-struct file_size {
+struct [[nodiscard]] file_size {
   uint64_t bytes = 0;
   int32_t error = 0;
 };
@@ -47,13 +49,13 @@ class system_interface {
 
   // Standard input: false when the system cannot supply it. A read of no
   // bytes and no error is the end of input.
-  virtual bool standard_input_available() = 0;
+  [[nodiscard]] virtual bool standard_input_available() = 0;
   virtual transfer read_standard_input(char* buffer, int32_t size) = 0;
 
   // Standard output: its kind, or nothing when the system cannot supply it
   // or tell what it is. A write moves every byte or returns an error code.
-  virtual std::optional<file_kind> standard_output_kind() = 0;
-  virtual int32_t write_standard_output(const char* data, int32_t size) = 0;
+  [[nodiscard]] virtual std::optional<file_kind> standard_output_kind() = 0;
+  [[nodiscard]] virtual int32_t write_standard_output(const char* data, int32_t size) = 0;
 
   // The directory entry of a name, following links.
   virtual directory_entry find_entry(const std::string& name) = 0;
@@ -68,13 +70,13 @@ class system_interface {
 
   // One read request of up to size bytes; one write of all of them.
   virtual transfer read_file(file_id file, void* buffer, int32_t size) = 0;
-  virtual int32_t write_file(file_id file, const char* data, int32_t size) = 0;
+  [[nodiscard]] virtual int32_t write_file(file_id file, const char* data, int32_t size) = 0;
   virtual file_size size_of(file_id file) = 0;
-  virtual int32_t close_file(file_id file) = 0;
+  [[nodiscard]] virtual int32_t close_file(file_id file) = 0;
 
   // The program's own executable: its full file name and its load base.
-  virtual std::string executable_path() = 0;
-  virtual uintptr_t load_base() = 0;
+  [[nodiscard]] virtual std::string executable_path() = 0;
+  [[nodiscard]] virtual uintptr_t load_base() = 0;
 };
 
 // The bytes that spell a letter (a Unicode code point) in the system's

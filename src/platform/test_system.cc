@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "inout/io_error.h"
+
 test_system::file& test_system::add_file(const std::string& name, std::string bytes) {
   auto f = std::make_shared<file>();
   f->bytes = std::move(bytes);
@@ -15,15 +17,22 @@ std::string test_system::contents(const std::string& name) const {
   return found == files.end() ? std::string() : found->second->bytes;
 }
 
+test_system::operation_key test_system::key_of(int n) const {
+  const std::string& name = log.at(static_cast<std::size_t>(n - 1));
+  return {name, static_cast<int>(std::count(log.begin(), log.begin() + n, name))};
+}
+
 int32_t test_system::operation(const std::string& name) {
-  if (before_operation) before_operation(*this, name);
+  current_ = {name, ++occurrences_[name]};
+  if (before_operation) before_operation(*this, current_);
   log.push_back(name);
-  auto failure = failures.find(++operations);
+  ++operations;
+  auto failure = failures.find(current_);
   return failure == failures.end() ? 0 : failure->second;
 }
 
 int32_t test_system::read_limit(int32_t size) const {
-  return short_reads.contains(operations) ? std::min(size, 1) : size;
+  return short_reads.contains(current_) ? std::min(size, 1) : size;
 }
 
 bool test_system::standard_input_available() { return input_available; }
@@ -56,23 +65,23 @@ directory_entry test_system::find_entry(const std::string& name) {
 }
 
 opened_file test_system::open_for_reading(const std::string& name) {
-  if (int32_t error = operation("open " + name)) return {-1, error, file_kind::unknown};
+  if (int32_t error = operation("open " + name)) return {no_file, error, file_kind::unknown};
   auto found = files.find(name);
-  if (found == files.end()) return {-1, 2, file_kind::unknown};
-  if (found->second->directory) return {-1, 5, file_kind::unknown};
+  if (found == files.end()) return {no_file, error_file_not_found, file_kind::unknown};
+  if (found->second->directory) return {no_file, error_access_denied, file_kind::unknown};
   file_id id = next_id++;
   open[id] = {name, found->second, 0};
   return {id, 0, found->second->kind};
 }
 
 opened_file test_system::create_for_writing(const std::string& name, file_id keep) {
-  if (int32_t error = operation("create " + name)) return {-1, error, file_kind::unknown};
+  if (int32_t error = operation("create " + name)) return {no_file, error, file_kind::unknown};
   auto found = files.find(name);
   if (found != files.end() && (found->second->directory || found->second->read_only)) {
-    return {-1, 5, file_kind::unknown};
+    return {no_file, error_access_denied, file_kind::unknown};
   }
   if (found != files.end() && open.contains(keep) && open[keep].target == found->second) {
-    return {-1, 32, file_kind::unknown};
+    return {no_file, error_sharing_violation, file_kind::unknown};
   }
   if (found == files.end()) add_file(name, "");
   std::shared_ptr<file> target = files[name];

@@ -35,18 +35,30 @@ struct test_system : system_interface {
   std::string output;
   std::vector<std::string> output_writes;
 
-  // Every operation is counted in operations (from 1) and named in log,
-  // with the file it concerns ("read file z007"). The operations numbered
-  // in failures fail with the error code given there; the reads numbered
+  // An operation as the log names it, with the file it concerns, and
+  // which of the operations of that name it is, from 1: {"write file
+  // qzc007", 3} is the third block written to qzc007. One more call of
+  // some other kind shifts no key.
+  struct operation_key {
+    std::string name;
+    int occurrence = 1;
+    auto operator<=>(const operation_key&) const = default;
+  };
+
+  // Every operation is counted in operations and named in log. The
+  // operations in failures fail with the error code given there; the reads
   // in short_reads deliver at most one byte.
   int operations = 0;
   std::vector<std::string> log;
-  std::map<int, int32_t> failures;
-  std::set<int> short_reads;
+  std::map<operation_key, int32_t> failures;
+  std::set<operation_key> short_reads;
+
+  // The key of the operation numbered n (from 1) in the log.
+  operation_key key_of(int n) const;
 
   // A call made just before each operation is carried out, to change files
   // as another program would.
-  std::function<void(test_system&, const std::string& operation)> before_operation;
+  std::function<void(test_system&, const operation_key& operation)> before_operation;
 
   file& add_file(const std::string& name, std::string bytes);
   std::string contents(const std::string& name) const;
@@ -76,8 +88,11 @@ struct test_system : system_interface {
   std::map<file_id, open_file> open;
   file_id next_id = 10;
 
+  std::map<std::string, int> occurrences_;
+  operation_key current_;  // the operation being carried out
+
   // Counts an operation; the injected error when it is one to fail.
   int32_t operation(const std::string& name);
-  // The most bytes that the read just counted may deliver.
+  // The most bytes that the read being carried out may deliver.
   int32_t read_limit(int32_t size) const;
 };

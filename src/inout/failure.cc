@@ -1,8 +1,10 @@
 // The failures and the messages of the I/O error table, in Latin-1.
-#include "frame/failure.h"
+#include "inout/failure.h"
 
 #include <charconv>
 #include <cstring>
+
+#include "inout/io_error.h"
 
 namespace {
 
@@ -13,13 +15,13 @@ struct message_row {
 
 // Searched in this order; matched by number only.
 constexpr message_row io_error_messages[] = {
-    {2, "Fichier introuvable"},
-    {3, "Nom de fichier incorrect"},
-    {4, "Trop de fichiers ouverts"},
-    {5, "Acc\xE8s au fichier refus\xE9"},
-    {100, "Lecture au-del\xE0 de la fin de fichier"},
-    {101, "Disque plein"},
-    {106, "Saisie num\xE9rique incorrecte"},
+    {error_file_not_found, "Fichier introuvable"},
+    {error_path_not_found, "Nom de fichier incorrect"},
+    {error_too_many_open_files, "Trop de fichiers ouverts"},
+    {error_access_denied, "Acc\xE8s au fichier refus\xE9"},
+    {io_error_short_record, "Lecture au-del\xE0 de la fin de fichier"},
+    {io_error_disk_write, "Disque plein"},
+    {io_error_invalid_number, "Saisie num\xE9rique incorrecte"},
 };
 
 void set_message(failure& f, const char* text) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "frame/io_check.h"
+#include "inout/io_check.h"
 
 constexpr int32_t block_size = 128;
 

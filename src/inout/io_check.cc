@@ -1,6 +1,6 @@
-#include "frame/io_check.h"
+#include "inout/io_check.h"
 
-#include "frame/failure.h"
+#include "inout/failure.h"
 
 thread_local int32_t io_error_number = 0;
 
