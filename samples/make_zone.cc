@@ -5,6 +5,7 @@
 //
 // Records are catalogue-like by default; --full-range makes any 44 bytes,
 // --edges the correction's hardest cases beside fields at their extremes.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,20 @@ namespace {
 enum class record_kind { catalogue, full_range, edges };
 
 int usage() {
-  (void)std::fputs("usage: make_zone [--full-range | --edges] COUNT FILE [SEED]\n", stderr);
+  (void)std::fputs(
+      "usage: make_zone [--full-range | --edges] COUNT FILE [SEED]\n"
+      "  COUNT and SEED are whole numbers of 0 or more\n",
+      stderr);
   return 2;
+}
+
+// A whole number of 0 or more, written in full in decimal.
+bool read_number(const char* text, uint64_t& number) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  number = std::strtoull(text, &end, 10);
+  return *end == '\0' && errno == 0;
 }
 
 void make(record_kind kind, random_source& random, int64_t number, unsigned char* record) {
@@ -45,16 +58,20 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  if (argc < 3) return usage();
-  int64_t count = std::strtoll(argv[1], nullptr, 10);
-  random_source random{argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1};
+  uint64_t count = 0;
+  uint64_t seed = 1;
+  if (argc < 3 || argc > 4 || !read_number(argv[1], count) || *argv[2] == '\0' ||
+      (argc == 4 && !read_number(argv[3], seed))) {
+    return usage();
+  }
+  random_source random{seed};
   // Binary: no line-end translation may touch the records.
   std::FILE* file = std::fopen(argv[2], "wb");
   if (file == nullptr) return 1;
   static unsigned char block[44 * 1024];
   std::size_t filled = 0;
-  for (int64_t number = 1; number <= count; ++number) {
-    make(kind, random, number, block + filled);
+  for (uint64_t number = 1; number <= count; ++number) {
+    make(kind, random, static_cast<int64_t>(number), block + filled);
     filled += 44;
     if (filled == sizeof block || number == count) {
       if (std::fwrite(block, 1, filled, file) != filled) return 1;

@@ -46,14 +46,19 @@ void limit(int resource, long bytes) {
 // In the child: runs the program with only LC_ALL set, and the
 // sanitizers' options when the tests have them, so that a sanitizer's
 // finding cannot pass for the program's own exit status. Never returns.
-[[noreturn]] void exec_program(const std::string& program, const char* locale) {
+[[noreturn]] void exec_program(const std::string& program, const char* locale,
+                               const std::vector<std::string>& extra = {}) {
   std::string setting = std::string("LC_ALL=") + locale;
   std::string sanitizer_options = "ASAN_OPTIONS=";
   if (const char* options = getenv("ASAN_OPTIONS")) sanitizer_options += options;
   char* environment[] = {setting.data(), sanitizer_options.data(), nullptr};
-  std::string name = program;  // the arguments are writable strings
-  char* arguments[] = {name.data(), nullptr};
-  execve(program.c_str(), arguments, environment);
+  std::vector<std::string> words = {program};  // the arguments are writable strings
+  words.insert(words.end(), extra.begin(), extra.end());
+  std::vector<char*> arguments;
+  arguments.reserve(words.size() + 1);
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  execve(program.c_str(), arguments.data(), environment);
   _exit(122);
 }
 
@@ -98,7 +103,8 @@ void record_end(int status, run_result& result) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
   }
   (void)signal(SIGPIPE, SIG_DFL);
-  exec_program(drop_privileges ? dir / ".bin/zoneconv" : program_path(), options.locale);
+  exec_program(drop_privileges ? dir / ".bin/zoneconv" : program_path(), options.locale,
+               options.arguments);
 }
 
 // Waits a few seconds for the child to end, then kills it: a session that

@@ -15,10 +15,11 @@ struct run_options {
   input_kind input = input_kind::pipe;
   std::string input_bytes;  // through the pipe, or the file's contents
   output_kind output = output_kind::pipe;
-  bool unprivileged = false;      // as uid 65534 when the test runs as root
-  long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, when set
-  long address_space_limit = -1;  // RLIMIT_AS in bytes, when set
-  const char* locale = "C";       // LC_ALL
+  bool unprivileged = false;           // as uid 65534 when the test runs as root
+  long file_size_limit = -1;           // RLIMIT_FSIZE in bytes, when set
+  long address_space_limit = -1;       // RLIMIT_AS in bytes, when set
+  const char* locale = "C";            // LC_ALL
+  std::vector<std::string> arguments;  // after the program's name
 };
 
 struct run_result {

@@ -97,6 +97,7 @@ windows_run_result run_zoneconv_in(const temp_directory& dir, const windows_run_
   PROCESS_INFORMATION process{};
   std::string program = program_path();
   std::string command_line = "\"" + program + "\"";
+  if (!options.arguments.empty()) command_line += " " + options.arguments;
   if (!CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       dir.path().c_str(), &startup, &process)) {
     throw std::runtime_error("CreateProcess " + program);

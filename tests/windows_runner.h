@@ -12,7 +12,8 @@ struct windows_run_options {
   // INVALID_HANDLE_VALUE.
   enum class handle { pipe, null, invalid };
 
-  std::string input;  // written into the input pipe, which is then closed
+  std::string arguments;  // the command line after the program's name
+  std::string input;      // written into the input pipe, which is then closed
   handle input_handle = handle::pipe;
   handle output_handle = handle::pipe;
   // The reading end of the output pipe is closed before the program

@@ -48,6 +48,15 @@ void expect_exit(const windows_run_result& run, uint32_t code) {
   EXPECT_EQ(run.exit_code, code);
 }
 
+TEST(WindowsRun, VersionOptionPrintsTheVersion) {
+  temp_directory dir;
+  windows_run_options options;
+  options.arguments = "--version";
+  windows_run_result run = run_zoneconv_in(dir, options);
+  expect_exit(run, 0);
+  EXPECT_EQ(run.output, "zoneconv " ZONECONV_VERSION "\r\n");
+}
+
 TEST(WindowsRun, ProgramAnswersWithItsFirstPrompt) {
   // A 32-bit program that wine cannot run ends with status 0 and no output.
   temp_directory dir;
