@@ -96,6 +96,7 @@ void record_end(int status, run_result& result) {
       close(1);
       break;
   }
+  redirect(2, dir / ".stderr", O_WRONLY | O_TRUNC);
   for (int fd = 3; fd < 256; ++fd) close(fd);
   limit(RLIMIT_FSIZE, options.file_size_limit);
   limit(RLIMIT_AS, options.address_space_limit);
@@ -107,11 +108,11 @@ void record_end(int status, run_result& result) {
                options.arguments);
 }
 
-// Waits a few seconds for the child to end, then kills it: a session that
-// went wrong must not hang the tests.
-int wait_or_kill(pid_t child) {
+// Waits a few seconds (tries twentieths of a second) for the child to
+// end, then kills it: a session that went wrong must not hang the tests.
+int wait_or_kill(pid_t child, int tries = 100) {
   int status = 0;
-  for (int waited = 0; waited < 100; ++waited) {
+  for (int waited = 0; waited < tries; ++waited) {
     if (waitpid(child, &status, WNOHANG) == child) return status;
     usleep(50000);
   }
@@ -175,6 +176,8 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
   if (options.input == run_options::input_kind::file)
     write_file(dir / ".stdin", options.input_bytes);
   if (options.unprivileged && geteuid() == 0) copy_program_for_unprivileged_run(dir);
+  write_file(dir / ".stderr", "");
+  chmod((dir / ".stderr").c_str(), 0666);  // for an unprivileged run too
   int input[2];
   int output[2];
   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) fail("pipe");
@@ -212,6 +215,26 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
   int status = wait_or_kill(child);
   feeder.join();
   record_end(status, result);
+  result.errors = read_file(dir / ".stderr");
+  return result;
+}
+
+pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>& arguments) {
+  hold_standard_descriptors();
+  pid_t child = fork();
+  if (child < 0) fail("fork");
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    for (int descriptor : {0, 1, 2}) redirect(descriptor, "/dev/null", O_RDWR);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    exec_program(program_path(), "C", arguments);
+  }
+  return child;
+}
+
+run_result finish_program(pid_t child) {
+  run_result result;
+  record_end(wait_or_kill(child, 1200), result);
   return result;
 }
 

@@ -24,6 +24,7 @@ struct run_options {
 
 struct run_result {
   std::string output;
+  std::string errors;  // what it wrote to standard error
   bool exited = false;
   int exit_status = -1;
   int signal = 0;
@@ -46,6 +47,12 @@ class temp_directory {
 std::string program_path();
 
 run_result run_program_in(const temp_directory& dir, const run_options& options);
+
+// Starts the program in dir with these arguments and its standard streams
+// on /dev/null, and leaves it running; finish_program waits for its end
+// (a minute at most, then kills it).
+pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>& arguments);
+run_result finish_program(pid_t child);
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);

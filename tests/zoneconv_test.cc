@@ -100,23 +100,6 @@ TEST(Run, EndOfInputAtEveryPromptIsANormalEnd) {
   EXPECT_EQ(run_program_in(dir, from_file).output, settings_transcript + "zn = ");
 }
 
-TEST(Run, VersionOptionPrintsTheVersionAndOtherArgumentsChangeNothing) {
-  temp_directory dir;
-  run_options version;
-  version.arguments = {"--version"};
-  run_result run = run_program_in(dir, version);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, "zoneconv " ZONECONV_VERSION "\n");
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"--version", "7"}, {"-v"}, {"7"}}) {
-    run_options options;
-    options.arguments = arguments;
-    run = run_program_in(dir, options);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, settings_transcript + "zn = ") << arguments[0];
-  }
-}
-
 TEST(Run, LastLineWithoutLineEndIsConverted) {
   temp_directory dir;
   write_file(dir / "D:\\qz\\z007", worked_example_zone(1));

@@ -51,8 +51,8 @@ void convert(console& c, const std::string& zone_name, const std::string& conver
 }  // namespace
 
 void run_dialogue(console& c) {
-  std::string pathz = "D:\\qz\\";
-  std::string fnbase = "qzc";
+  std::string pathz(default_pathz);
+  std::string fnbase(default_fnbase);
   ask_setting(c, "pathz  = ", pathz);
   ask_setting(c, "fnbase = ", fnbase);
   write_line(c, {"exit with zn less equal 0"});

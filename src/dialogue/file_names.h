@@ -4,6 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// The settings every run starts with.
+constexpr std::string_view default_pathz = "D:\\qz\\";
+constexpr std::string_view default_fnbase = "qzc";
 
 // zone is 1 or more.
 std::string zone_file_name(const std::string& pathz, int32_t zone);

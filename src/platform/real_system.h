@@ -25,6 +25,12 @@ class real_system final : public system_interface {
   int32_t write_file(file_id file, const char* data, int32_t size) override;
   file_size size_of(file_id file) override;
   int32_t close_file(file_id file) override;
+  bool standard_error_is_terminal() override;
+  int32_t write_standard_error(const char* data, int32_t size) override;
+  bool designates_open_file(const std::string& name, file_id file) override;
+  temporary_file create_beside(const std::string& name) override;
+  int32_t replace_file(const std::string& from, const std::string& to) override;
+  int32_t remove_file(const std::string& name) override;
   std::string executable_path() override;
   uintptr_t load_base() override;
 
@@ -33,4 +39,5 @@ class real_system final : public system_interface {
   // not supply one.
   file_id standard_input_;
   file_id standard_output_;
+  file_id standard_error_;
 };

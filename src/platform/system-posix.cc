@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/error_codes.h"
 #include "platform/real_system.h"
+#include "platform/temporary_name.h"
 #include "platform/utf8.h"
 
 // The linker's mark of the load base.
@@ -39,6 +41,10 @@ bool hold_if_closed(int descriptor) {
   int placeholder = open("/dev/null", O_RDWR);
   if (placeholder != descriptor && placeholder >= 0) close(placeholder);
   return false;
+}
+
+bool same_file(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 file_kind kind_of(const struct stat& status) {
@@ -97,7 +103,8 @@ opened_file close_and_fail(int descriptor, int32_t error) {
 
 real_system::real_system()
     : standard_input_(hold_if_closed(STDIN_FILENO) ? STDIN_FILENO : no_file),
-      standard_output_(hold_if_closed(STDOUT_FILENO) ? STDOUT_FILENO : no_file) {
+      standard_output_(hold_if_closed(STDOUT_FILENO) ? STDOUT_FILENO : no_file),
+      standard_error_(hold_if_closed(STDERR_FILENO) ? STDERR_FILENO : no_file) {
   (void)std::signal(SIGPIPE, SIG_IGN);
   (void)std::signal(SIGXFSZ, SIG_IGN);
 }
@@ -124,7 +131,7 @@ int32_t real_system::write_standard_output(const char* data, int32_t size) {
 directory_entry real_system::find_entry(const std::string& name) {
   struct stat status;
   if (refused_name(name) || stat(name.c_str(), &status) != 0) return {};
-  return {true, S_ISDIR(status.st_mode)};
+  return {true, S_ISDIR(status.st_mode), S_ISREG(status.st_mode) ? uint64_t(status.st_size) : 0};
 }
 
 opened_file real_system::open_for_reading(const std::string& name) {
@@ -144,8 +151,7 @@ opened_file real_system::create_for_writing(const std::string& name, file_id kee
   struct stat status;
   if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, system_error_code(errno));
   struct stat kept;
-  if (fstat(static_cast<int>(keep), &kept) == 0 && kept.st_dev == status.st_dev &&
-      kept.st_ino == status.st_ino) {
+  if (fstat(static_cast<int>(keep), &kept) == 0 && same_file(kept, status)) {
     return close_and_fail(descriptor, error_sharing_violation);
   }
   if (int32_t error = lock_against_writers(descriptor)) return close_and_fail(descriptor, error);
@@ -173,6 +179,38 @@ int32_t real_system::close_file(file_id file) {
   // After EINTR the descriptor is closed all the same on Linux.
   if (close(static_cast<int>(file)) != 0 && errno != EINTR) return system_error_code(errno);
   return 0;
+}
+
+bool real_system::standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
+int32_t real_system::write_standard_error(const char* data, int32_t size) {
+  return write_all(STDERR_FILENO, data, size);
+}
+
+bool real_system::designates_open_file(const std::string& name, file_id file) {
+  struct stat named;
+  struct stat open;
+  return !refused_name(name) && stat(name.c_str(), &named) == 0 &&
+         fstat(static_cast<int>(file), &open) == 0 && same_file(named, open);
+}
+
+temporary_file real_system::create_beside(const std::string& name) {
+  if (refused_name(name)) return {no_file, error_path_not_found, {}};
+  for (;;) {
+    std::string candidate = name + temporary_suffix();
+    int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) return {descriptor, 0, candidate};
+    if (errno != EEXIST) return {no_file, open_error_code(errno, candidate), {}};
+  }
+}
+
+int32_t real_system::replace_file(const std::string& from, const std::string& to) {
+  if (refused_name(to)) return error_path_not_found;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : open_error_code(errno, to);
+}
+
+int32_t real_system::remove_file(const std::string& name) {
+  return unlink(name.c_str()) == 0 ? 0 : system_error_code(errno);
 }
 
 std::string real_system::executable_path() {

@@ -5,6 +5,7 @@
 
 #include "inout/io_error.h"
 #include "platform/real_system.h"
+#include "platform/temporary_name.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -71,7 +72,7 @@ opened_file opened(HANDLE handle) {
 // index, so that the same name, a case variant, another spelling of its
 // path, a hard link and a symbolic link are all found. A name that cannot
 // be opened is no match; creating it gives the system's own answer.
-bool designates_open_file(const std::string& name, file_id keep) {
+bool is_open_file(const std::string& name, file_id keep) {
   BY_HANDLE_FILE_INFORMATION kept;
   if (!GetFileInformationByHandle(handle_of(keep), &kept)) return false;
   HANDLE candidate = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
@@ -91,7 +92,8 @@ bool designates_open_file(const std::string& name, file_id keep) {
 
 real_system::real_system()
     : standard_input_(standard_handle(STD_INPUT_HANDLE)),
-      standard_output_(standard_handle(STD_OUTPUT_HANDLE)) {}
+      standard_output_(standard_handle(STD_OUTPUT_HANDLE)),
+      standard_error_(standard_handle(STD_ERROR_HANDLE)) {}
 
 bool real_system::standard_input_available() { return standard_input_ != no_file; }
 
@@ -119,7 +121,9 @@ directory_entry real_system::find_entry(const std::string& name) {
   HANDLE search = FindFirstFileA(name.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return {};
   FindClose(search);
-  return {true, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+  bool directory = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  uint64_t size = (uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
+  return {true, directory, directory ? 0 : size};
 }
 
 opened_file real_system::open_for_reading(const std::string& name) {
@@ -132,7 +136,7 @@ opened_file real_system::open_for_reading(const std::string& name) {
 opened_file real_system::create_for_writing(const std::string& name, file_id keep) {
   if (holds_zero_byte(name)) return failed(error_path_not_found);
   // Creating the zone file's own name would empty it, sharing allows it.
-  if (designates_open_file(name, keep)) return failed(error_sharing_violation);
+  if (is_open_file(name, keep)) return failed(error_sharing_violation);
   // Others may read it, but not write, delete or rename it: a second
   // writer gets 32 from the system.
   return opened(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -155,6 +159,40 @@ file_size real_system::size_of(file_id file) {
 
 int32_t real_system::close_file(file_id file) {
   return CloseHandle(handle_of(file)) ? 0 : last_error();
+}
+
+bool real_system::standard_error_is_terminal() {
+  DWORD mode = 0;  // only asked: no console mode is changed
+  return standard_error_ != no_file && GetConsoleMode(handle_of(standard_error_), &mode);
+}
+
+int32_t real_system::write_standard_error(const char* data, int32_t size) {
+  if (standard_error_ == no_file) return error_invalid_handle;
+  return write_all(handle_of(standard_error_), data, size);
+}
+
+bool real_system::designates_open_file(const std::string& name, file_id file) {
+  return !holds_zero_byte(name) && is_open_file(name, file);
+}
+
+temporary_file real_system::create_beside(const std::string& name) {
+  if (holds_zero_byte(name)) return {no_file, error_path_not_found, {}};
+  for (;;) {
+    std::string candidate = name + temporary_suffix();
+    // Shared for deleting, so that an interrupt can remove it while open.
+    HANDLE file = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return {id_of(file), 0, candidate};
+    if (GetLastError() != ERROR_FILE_EXISTS) return {no_file, last_error(), {}};
+  }
+}
+
+int32_t real_system::replace_file(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : last_error();
+}
+
+int32_t real_system::remove_file(const std::string& name) {
+  return DeleteFileA(name.c_str()) ? 0 : last_error();
 }
 
 std::string real_system::executable_path() {

@@ -36,11 +36,19 @@ struct [[nodiscard]] opened_file {
 struct [[nodiscard]] directory_entry {
   bool found = false;
   bool directory = false;
+  uint64_t size = 0;  // in bytes, of a file
 };
 
 struct [[nodiscard]] file_size {
   uint64_t bytes = 0;
   int32_t error = 0;
+};
+
+// A new file made under a name of its own.
+struct [[nodiscard]] temporary_file {
+  file_id handle = no_file;
+  int32_t error = 0;
+  std::string name;
 };
 
 class system_interface {
@@ -73,6 +81,23 @@ class system_interface {
   [[nodiscard]] virtual int32_t write_file(file_id file, const char* data, int32_t size) = 0;
   virtual file_size size_of(file_id file) = 0;
   [[nodiscard]] virtual int32_t close_file(file_id file) = 0;
+
+  // The batch conversion's own needs.
+  //
+  // Standard error, for its messages: whether it is a terminal (a console
+  // on Windows), and a write of all the bytes.
+  [[nodiscard]] virtual bool standard_error_is_terminal() = 0;
+  [[nodiscard]] virtual int32_t write_standard_error(const char* data, int32_t size) = 0;
+  // Whether name, following links, is the file open as file: the same
+  // name, another spelling of it, a hard or a symbolic link.
+  [[nodiscard]] virtual bool designates_open_file(const std::string& name, file_id file) = 0;
+  // Creates a new empty file for writing in the directory of name, under a
+  // name no file had (name and a suffix of its own).
+  virtual temporary_file create_beside(const std::string& name) = 0;
+  // Puts the closed file from in the place of to in one step, replacing
+  // any file of that name; and removes a file.
+  [[nodiscard]] virtual int32_t replace_file(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual int32_t remove_file(const std::string& name) = 0;
 
   // The program's own executable: its full file name and its load base.
   [[nodiscard]] virtual std::string executable_path() = 0;

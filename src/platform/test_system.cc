@@ -61,7 +61,7 @@ int32_t test_system::write_standard_output(const char* data, int32_t size) {
 directory_entry test_system::find_entry(const std::string& name) {
   auto found = files.find(name);
   if (found == files.end()) return {};
-  return {true, found->second->directory};
+  return {true, found->second->directory, found->second->bytes.size()};
 }
 
 opened_file test_system::open_for_reading(const std::string& name) {
@@ -114,6 +114,40 @@ file_size test_system::size_of(file_id id) {
   open_file& f = open.at(id);
   if (int32_t error = operation("size " + f.name)) return {0, error};
   return {f.target->bytes.size(), 0};
+}
+
+int32_t test_system::write_standard_error(const char* data, int32_t size) {
+  if (int32_t error = operation("write error")) return error;
+  error_output.append(data, static_cast<std::size_t>(size));
+  return 0;
+}
+
+bool test_system::designates_open_file(const std::string& name, file_id id) {
+  auto found = files.find(name);
+  return found != files.end() && open.contains(id) && open[id].target == found->second;
+}
+
+temporary_file test_system::create_beside(const std::string& name) {
+  if (int32_t error = operation("create beside " + name)) return {no_file, error, {}};
+  std::string temporary = name + ".part" + std::to_string(++temporaries_);
+  add_file(temporary, "");
+  file_id id = next_id++;
+  open[id] = {temporary, files[temporary], 0};
+  return {id, 0, temporary};
+}
+
+int32_t test_system::replace_file(const std::string& from, const std::string& to) {
+  if (int32_t error = operation("replace " + to)) return error;
+  auto found = files.find(to);
+  if (found != files.end() && found->second->directory) return error_access_denied;
+  files[to] = files.at(from);
+  files.erase(from);
+  return 0;
+}
+
+int32_t test_system::remove_file(const std::string& name) {
+  if (int32_t error = operation("remove " + name)) return error;
+  return files.erase(name) == 1 ? 0 : error_file_not_found;
 }
 
 int32_t test_system::close_file(file_id id) {

@@ -35,6 +35,10 @@ struct test_system : system_interface {
   std::string output;
   std::vector<std::string> output_writes;
 
+  // Standard error: everything written, and whether it is a terminal.
+  bool error_is_terminal = false;
+  std::string error_output;
+
   // An operation as the log names it, with the file it concerns, and
   // which of the operations of that name it is, from 1: {"write file
   // qzc007", 3} is the third block written to qzc007. One more call of
@@ -76,6 +80,12 @@ struct test_system : system_interface {
   int32_t write_file(file_id id, const char* data, int32_t size) override;
   file_size size_of(file_id id) override;
   int32_t close_file(file_id id) override;
+  bool standard_error_is_terminal() override { return error_is_terminal; }
+  int32_t write_standard_error(const char* data, int32_t size) override;
+  bool designates_open_file(const std::string& name, file_id id) override;
+  temporary_file create_beside(const std::string& name) override;
+  int32_t replace_file(const std::string& from, const std::string& to) override;
+  int32_t remove_file(const std::string& name) override;
   std::string executable_path() override { return "/opt/astro/bin/zoneconv"; }
   uintptr_t load_base() override { return 0x400000; }
 
@@ -87,6 +97,7 @@ struct test_system : system_interface {
   };
   std::map<file_id, open_file> open;
   file_id next_id = 10;
+  int temporaries_ = 0;
 
   std::map<std::string, int> occurrences_;
   operation_key current_;  // the operation being carried out

@@ -1,0 +1,46 @@
+// The conversion of one zone by the batch mode: the zone file read in
+// large blocks, every whole record present converted when the reading
+// reaches its end, the lines written in large blocks to a file of its own
+// beside the converted file, which takes the converted file's place only
+// once complete. A failure leaves no such file and the converted file as it
+// was; the zone file is only ever read.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalogue/star_record.h"
+#include "platform/system.h"
+
+// The blocks one converter reads into and writes from, made once and used
+// for every zone it converts.
+struct conversion_blocks {
+  static constexpr int32_t records_per_read = 4096;
+  static constexpr int32_t output_size = 1 << 19;
+
+  std::unique_ptr<char[]> input = std::make_unique<char[]>(star_record_size * records_per_read);
+  std::unique_ptr<char[]> output = std::make_unique<char[]>(output_size);
+};
+
+// What the converters have done so far, for the progress display; tick,
+// when set, is called after every block read.
+struct conversion_progress {
+  std::atomic<uint64_t> bytes_read{0};
+  std::atomic<uint64_t> stars{0};
+  std::function<void()> tick;
+};
+
+struct zone_result {
+  uint64_t stars = 0;
+  std::string failure;  // empty when converted; else "file: reason"
+};
+
+// Converts the zone. slot is the converter's own slot for the removal of
+// its unfinished file by an interrupt.
+zone_result convert_zone_in_blocks(system_interface& system, const std::string& zone_file_name,
+                                   const std::string& converted_file_name,
+                                   conversion_blocks& blocks, int slot,
+                                   conversion_progress& progress);

@@ -1,0 +1,28 @@
+// The program's command line: with arguments, the batch conversion or its
+// help and version; with none, main runs the dialogue instead.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "platform/system.h"
+
+// What --help prints, word for word as the README and the manual page give it.
+extern const std::string_view help_text;
+
+struct command_line {
+  enum class action { convert, help, version, usage_error };
+  action what = action::usage_error;
+  batch_settings settings;
+  std::string error;  // for a usage error
+};
+
+// The arguments after the program's name. The default of --jobs is
+// processors.
+command_line parse_command_line(const std::vector<std::string>& arguments, int processors);
+
+// Carries the command line out; the exit status (2 for a usage error).
+int run_command_line(system_interface& system, const std::vector<std::string>& arguments,
+                     std::string_view version);

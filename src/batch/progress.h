@@ -1,0 +1,42 @@
+// The progress display of a batch conversion: one line on standard error,
+// drawn anew at most ten times a second, and only when standard error is
+// a terminal and the display is wanted.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/system.h"
+
+struct progress_counts {
+  std::size_t zones_done = 0;
+  std::size_t zones = 0;
+  uint64_t stars = 0;
+  uint64_t bytes_read = 0;
+  uint64_t bytes = 0;  // of all the zone files found at the start
+};
+
+// "12/300 zones, 2546789 stars, 612345 stars/s, 0:41 left", the time left
+// from the bytes still to read at the rate so far.
+std::string progress_line(const progress_counts& counts, double seconds);
+
+class progress_display {
+ public:
+  progress_display(system_interface& system, bool shown);
+
+  // Draws the line unless it was drawn less than a tenth of a second ago.
+  void update(const progress_counts& counts);
+  // Blanks the line, before any other text and at the end.
+  void erase();
+
+ private:
+  using clock = std::chrono::steady_clock;
+
+  system_interface& system_;
+  bool shown_;
+  clock::time_point start_ = clock::now();
+  clock::time_point drawn_{};
+  std::size_t length_ = 0;  // of the line on the screen
+};
