@@ -235,3 +235,68 @@ TEST(WindowsRun, MissingStandardHandlesAre104And105) {
 }
 
 }  // namespace
+
+namespace {
+
+windows_run_result run_batch(const temp_directory& dir, const std::string& arguments) {
+  windows_run_options options;
+  options.arguments = arguments;
+  return run_zoneconv_in(dir, options);
+}
+
+TEST(WindowsBatch, ConvertsAsTheDialogueWithEitherSeparator) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "in");
+  std::filesystem::create_directory(dir / "out");
+  write_file(dir / "in\\z001", worked_example_zone(300));
+  write_file(dir / "in\\z002", worked_example_zone(2) + "part");
+  windows_run_result run = run_batch(dir, "-p in\\ -f out/b 1,2");
+  expect_exit(run, 0);
+  EXPECT_EQ(run.output, "in\\z001 -> out/b001: 300 stars\r\nin\\z002 -> out/b002: 2 stars\r\n");
+  EXPECT_EQ(read_file(dir / "out\\b001"), worked_example_lines(300));
+  EXPECT_EQ(read_file(dir / "out\\b002"), worked_example_lines(2));
+  windows_run_result dialogue = run_with_input(dir, "in/\r\nout\\d\r\n1\r\n2\r\n0\r\n");
+  expect_exit(dialogue, 0);
+  EXPECT_EQ(read_file(dir / "out\\d001"), read_file(dir / "out\\b001"));
+  EXPECT_EQ(read_file(dir / "out\\d002"), read_file(dir / "out\\b002"));
+}
+
+TEST(WindowsBatch, FailuresNameTheirFilesAndLeaveNoPartFile) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "in");
+  std::filesystem::create_directory(dir / "out");
+  write_file(dir / "in\\z001", "");
+  write_file(dir / "in\\z003", worked_example_zone(4));
+  write_file(dir / "out\\001", "an earlier conversion");
+  windows_run_result run = run_batch(dir, "-q -j 2 -p in\\ -f out\\ 1-3");
+  expect_exit(run, 1);
+  // Standard error and output share the pipe here.
+  EXPECT_EQ(run.output,
+            "zoneconv: in\\z001: empty zone file (no whole record)\r\n"
+            "zoneconv: in\\z002: No such file or directory\r\n"
+            "in\\z003 -> out\\003: 4 stars\r\n");
+  EXPECT_EQ(read_file(dir / "out\\001"), "an earlier conversion");
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
+    EXPECT_EQ(entry.path().filename().string().find(".zoneconv-"), std::string::npos);
+  }
+}
+
+TEST(WindowsBatch, CaseVariantOfTheZoneFileIsRefused) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "in");
+  write_file(dir / "in\\z001", worked_example_zone(2));
+  windows_run_result run = run_batch(dir, "-p in\\ -f IN\\Z 1");
+  expect_exit(run, 1);
+  EXPECT_EQ(run.output,
+            "zoneconv: in\\z001: the converted file IN\\Z001 is the zone file itself\r\n");
+  EXPECT_EQ(read_file(dir / "in\\z001"), worked_example_zone(2));
+}
+
+TEST(WindowsBatch, UsageErrorIsStatusTwo) {
+  temp_directory dir;
+  windows_run_result run = run_batch(dir, "--frobnicate 1");
+  expect_exit(run, 2);
+  EXPECT_NE(run.output.find("Try 'zoneconv --help' for more information.\r\n"), std::string::npos);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 
 #include "batch/block_conversion.h"
 #include "batch/progress.h"
+#include "batch/text_output.h"
 #include "platform/interrupt.h"
 
 namespace {
@@ -103,10 +104,10 @@ class batch {
     if (result.failure.empty()) {
       line = task.zone_file_name + " -> " + task.converted_file_name + ": " +
              std::to_string(result.stars) + " stars\n";
-      error = system_.write_standard_output(line.data(), static_cast<int32_t>(line.size()));
+      error = write_lines(system_, text_stream::output, line);
     } else {
       line = "zoneconv: " + result.failure + "\n";
-      error = system_.write_standard_error(line.data(), static_cast<int32_t>(line.size()));
+      error = write_lines(system_, text_stream::errors, line);
       status_ = 1;
     }
     if (error != 0) status_ = 1;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <thread>
 
+#include "batch/text_output.h"
 #include "batch/zone_list.h"
 
 const std::string_view help_text =
@@ -38,7 +39,7 @@ command_line usage_error(std::string error) {
 }
 
 int write_out(system_interface& system, std::string_view text) {
-  return system.write_standard_output(text.data(), static_cast<int32_t>(text.size())) == 0 ? 0 : 1;
+  return write_lines(system, text_stream::output, text) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -96,6 +97,6 @@ int run_command_line(system_interface& system, const std::vector<std::string>& a
   }
   std::string message =
       "zoneconv: " + line.error + "\nTry 'zoneconv --help' for more information.\n";
-  (void)system.write_standard_error(message.data(), static_cast<int32_t>(message.size()));
+  (void)write_lines(system, text_stream::errors, message);
   return 2;
 }

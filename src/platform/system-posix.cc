@@ -234,6 +234,8 @@ std::string spelled_in_ansi_character_set(char32_t letter) {
   return {};
 }
 
+const std::string_view text_line_end = "\n";
+
 std::string_view last_path_component(std::string_view path) {
   std::string_view::size_type slash = path.find_last_of('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);

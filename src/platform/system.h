@@ -109,6 +109,11 @@ class system_interface {
 // that character set has no such letter.
 std::string spelled_in_ansi_character_set(char32_t letter);
 
+// How the system's text files end a line: a line feed on POSIX, a
+// carriage return and a line feed on Windows. (The dialogue and the
+// converted files end theirs with both everywhere.)
+extern const std::string_view text_line_end;
+
 // The last component of a path as the system writes paths: what follows
 // the last '/' on POSIX, the last '\' or '/' on Windows.
 std::string_view last_path_component(std::string_view path);

@@ -1,0 +1,13 @@
+// The batch conversion's text on standard output and standard error, each
+// line ended as the system's text files end theirs.
+#pragma once
+
+#include <string_view>
+
+#include "platform/system.h"
+
+enum class text_stream { output, errors };
+
+// Writes the lines of text, each ended by '\n'; the error code of a write
+// that failed, else 0.
+int32_t write_lines(system_interface& system, text_stream stream, std::string_view text);
