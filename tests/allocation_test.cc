@@ -1,7 +1,8 @@
-// A conversion allocates nothing per record: converting a zone of many
-// records through the real system takes exactly as many allocations as
-// converting a zone of one. Every allocation of this test program is
-// counted, so it runs as a program of its own.
+// No conversion allocates per record: converting a zone of many records
+// through the real system takes exactly as many allocations as converting
+// a zone of one, in the dialogue's conversion and in the batch
+// conversion's. Every allocation of this test program is counted, so it
+// runs as a program of its own.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/block_conversion.h"
 #include "catalogue/worked_example.h"
 #include "conversion/conversion.h"
 #include "platform/real_system.h"
@@ -51,8 +53,9 @@ struct zone_directory {
   }
 };
 
-// Allocations made while converting a zone of `records` records.
-long allocations_converting(int records) {
+// Allocations made while converting a zone of `records` records, by the
+// dialogue's conversion or the batch conversion's.
+long allocations_converting(int records, bool in_blocks) {
   zone_directory dir;
   std::FILE* zone = std::fopen((dir.path + "/z001").c_str(), "wb");
   std::string bytes = worked_example_zone(records);
@@ -61,10 +64,17 @@ long allocations_converting(int records) {
   std::string zone_name = dir.path + "/z001";
   std::string converted_name = dir.path + "/qzc001";
   real_system system;
+  conversion_blocks blocks;  // made once for every zone of a converter
+  conversion_progress progress;
   long before = allocations.load();
-  int32_t stars = convert_zone(system, zone_name, converted_name);
+  uint64_t stars = 0;
+  if (in_blocks) {
+    stars = convert_zone_in_blocks(system, zone_name, converted_name, blocks, 0, progress).stars;
+  } else {
+    stars = static_cast<uint64_t>(convert_zone(system, zone_name, converted_name));
+  }
   long made = allocations.load() - before;
-  EXPECT_EQ(stars, records);
+  EXPECT_EQ(stars, static_cast<uint64_t>(records));
   return made;
 }
 
@@ -72,8 +82,11 @@ TEST(Conversion, AllocatesNothingPerRecord) {
   long before = allocations.load();
   ::operator delete(::operator new(16));
   ASSERT_EQ(allocations.load() - before, 1) << "the count misses allocations";
-  long for_one = allocations_converting(1);
-  EXPECT_EQ(allocations_converting(10000), for_one);
+  for (bool in_blocks : {false, true}) {
+    long for_one = allocations_converting(1, in_blocks);
+    // 10000 records: three reads of blocks, three writes.
+    EXPECT_EQ(allocations_converting(10000, in_blocks), for_one) << (in_blocks ? "batch" : "dialogue");
+  }
 }
 
 }  // namespace
