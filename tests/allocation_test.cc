@@ -85,7 +85,8 @@ TEST(Conversion, AllocatesNothingPerRecord) {
   for (bool in_blocks : {false, true}) {
     long for_one = allocations_converting(1, in_blocks);
     // 10000 records: three reads of blocks, three writes.
-    EXPECT_EQ(allocations_converting(10000, in_blocks), for_one) << (in_blocks ? "batch" : "dialogue");
+    EXPECT_EQ(allocations_converting(10000, in_blocks), for_one)
+        << (in_blocks ? "batch" : "dialogue");
   }
 }
 
