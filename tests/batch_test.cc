@@ -161,7 +161,7 @@ TEST(Batch, StandardOutputKeepsTheListedOrderWhateverTheJobs) {
   for (std::size_t place = 0; place < listed.size(); ++place) {
     int zone = listed[place];
     char digits[8];
-    std::snprintf(digits, sizeof digits, "%03d", zone);
+    (void)std::snprintf(digits, sizeof digits, "%03d", zone);
     // Larger zones first in the list, so that later ones end sooner.
     int stars = static_cast<int>(listed.size() - place) * 500;
     write_file(dir / "in/z" + digits, worked_example_zone(stars));

@@ -63,6 +63,7 @@ class batch {
 
   void run_on_threads(int jobs) {
     std::vector<std::thread> converters;
+    converters.reserve(static_cast<std::size_t>(jobs));
     for (int slot = 0; slot < jobs; ++slot) {
       converters.emplace_back([this, slot] {
         conversion_blocks blocks;
