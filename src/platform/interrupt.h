@@ -17,3 +17,7 @@ void remove_held_files_when_interrupted();
 void hold_for_removal(int slot, const std::string& name);
 // The slot holds nothing any more: its file is complete or gone.
 void release_slot(int slot);
+
+// For the interrupt handlers: calls remove with the name of every held
+// file.
+void remove_held_files(void (*remove)(const char* name));
