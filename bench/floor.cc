@@ -6,7 +6,12 @@
 // rest of the buffer goes out at the end. What zoneconv takes beyond this
 // program's time is the cost of its own work.
 //
-//   floor <zone file> <converted file>
+// It has two sets of calls: by default a plain read and fstat per record,
+// as zoneconv made them before; with --positional the cheaper pread at the
+// program's own position and lseek to the end, as zoneconv makes them now
+// for a zone file on disk.
+//
+//   floor [--positional] <zone file> <converted file>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,11 +65,25 @@ int create_converted_file(const char* name, int zone) {
   return file;
 }
 
+// The size of the zone file, by fstat or by seeking its end.
+uint64_t zone_size(int zone, bool positional) {
+  if (positional) {
+    off_t end = lseek(zone, 0, SEEK_END);
+    if (end < 0) fail("lseek");
+    return static_cast<uint64_t>(end);
+  }
+  struct stat status;
+  if (fstat(zone, &status) != 0) fail("fstat");
+  return static_cast<uint64_t>(status.st_size);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    constexpr char usage[] = "usage: floor <zone file> <converted file>\n";
+  bool positional = argc == 4 && std::strcmp(argv[1], "--positional") == 0;
+  if (positional) ++argv;
+  if (argc != (positional ? 4 : 3)) {
+    constexpr char usage[] = "usage: floor [--positional] <zone file> <converted file>\n";
     (void)!write(2, usage, sizeof usage - 1);
     return 2;
   }
@@ -79,7 +98,9 @@ int main(int argc, char** argv) {
   uint64_t position = 0;
   for (bool at_end = false; !at_end;) {
     unsigned char record[record_size];
-    if (read(zone, record, record_size) != static_cast<ssize_t>(record_size)) fail("read");
+    ssize_t got = positional ? pread(zone, record, record_size, static_cast<off_t>(position))
+                             : read(zone, record, record_size);
+    if (got != static_cast<ssize_t>(record_size)) fail("read");
     position += record_size;
     for (std::size_t taken = 0; taken < sizeof fixed_line - 1;) {
       std::size_t part = std::min(sizeof fixed_line - 1 - taken, block_size - fill);
@@ -91,8 +112,7 @@ int main(int argc, char** argv) {
         fill = 0;
       }
     }
-    if (fstat(zone, &status) != 0) fail("fstat");
-    at_end = position / record_size >= static_cast<uint64_t>(status.st_size) / record_size;
+    at_end = position / record_size >= zone_size(zone, positional) / record_size;
   }
   if (fill > 0) write_all(converted, block, fill);
   if (close(converted) != 0 || close(zone) != 0) fail("close");

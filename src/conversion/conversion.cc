@@ -1,6 +1,11 @@
 // The conversion reads one record per request and asks for the zone file's
 // size anew after each record, so records appended while it runs are
 // converted too and records cut off are not read. Nothing is read ahead.
+//
+// A zone file on disk is read at the position the conversion keeps itself
+// and its size found by seeking its end, the cheapest requests there are;
+// a pipe or a device keeps the plain read and size requests. On the real
+// system, a final class, the calls of the loop are direct calls.
 #include "conversion/conversion.h"
 
 #include <cstring>
@@ -10,14 +15,16 @@
 #include "catalogue/star_record.h"
 #include "inout/block_buffer.h"
 #include "inout/io_check.h"
+#include "platform/real_system.h"
 
 namespace {
 
 constexpr std::string_view line_end = "\r\n";
 
 // The converted file while its zone is converted.
+template <typename System>
 struct converted_file {
-  system_interface& system;
+  System& system;
   file_id handle;
   bool character_device;
   block_buffer buffer;
@@ -29,24 +36,68 @@ struct converted_file {
 
 // The line goes into the buffer with its line end, which is put in the
 // room after its last column, so that it is copied in one piece.
-void write_line(converted_file& file, catalogue_line& line) {
+template <typename System>
+void write_line(converted_file<System>& file, catalogue_line& line) {
   std::memcpy(line.text() + line.length, line_end.data(), line_end.size());
   put_text(file.buffer, {line.text(), line.length + line_end.size()}, file);
   if (file.character_device) write_out(file.buffer, file);
 }
 
+// The zone file being read.
+struct zone_file {
+  file_id handle;
+  bool on_disk;
+  uint64_t position = 0;  // only this program moves it
+};
+
 // Reads the next record; a record cut short is I/O error 100.
-void read_record(system_interface& system, file_id zone, unsigned char (&bytes)[star_record_size]) {
-  transfer read = system.read_file(zone, bytes, star_record_size);
+template <typename System>
+void read_record(System& system, zone_file& zone, unsigned char (&bytes)[star_record_size]) {
+  transfer read = zone.on_disk
+                      ? system.read_file_at(zone.handle, bytes, star_record_size, zone.position)
+                      : system.read_file(zone.handle, bytes, star_record_size);
   leave_io_error(read.error);
   if (read.count < star_record_size) leave_io_error(io_error_short_record);
+  zone.position += star_record_size;
 }
 
-// The zone file is at its end when no whole record lies after position.
-bool at_end_of_zone(system_interface& system, file_id zone, uint64_t position) {
-  file_size size = system.size_of(zone);
+// The zone file is at its end when no whole record lies after its position.
+template <typename System>
+bool at_end_of_zone(System& system, const zone_file& zone) {
+  file_size size = zone.on_disk ? system.size_at_end(zone.handle) : system.size_of(zone.handle);
   leave_io_error(size.error);
-  return position / star_record_size >= size.bytes / star_record_size;
+  return zone.position / star_record_size >= size.bytes / star_record_size;
+}
+
+// The records from the first to the one that ends the zone file, each
+// with its I/O checks; the star count.
+template <typename System>
+int32_t convert_records(System& system, zone_file& zone, converted_file<System>& converted) {
+  int32_t stars = 0;
+  bool at_end = false;
+  while (!at_end) {
+    ++stars;
+    unsigned char bytes[star_record_size];
+    read_record(system, zone, bytes);
+    io_check();
+
+    star_record record = decode_star_record(bytes);
+    correct_star_record(record);
+    catalogue_line line = format_catalogue_line(record);
+    write_line(converted, line);
+    io_check();
+
+    at_end = at_end_of_zone(system, zone);
+    io_check();
+  }
+  write_out(converted.buffer, converted);
+  return stars;
+}
+
+template <typename System>
+int32_t convert_records_of(System& system, zone_file& zone, file_id converted, bool device) {
+  converted_file<System> file{system, converted, device, {}};
+  return convert_records(system, zone, file);
 }
 
 }  // namespace
@@ -70,28 +121,11 @@ int32_t convert_zone(system_interface& system, const std::string& zone_file_name
   }
   io_check();
 
-  converted_file converted{system, created.handle, created.kind == file_kind::character_device, {}};
-  int32_t stars = 0;
-  uint64_t position = 0;  // only this program moves the zone file's position
-  bool at_end = false;
-  while (!at_end) {
-    ++stars;
-    unsigned char bytes[star_record_size];
-    read_record(system, zone.handle, bytes);
-    io_check();
-    position += star_record_size;
-
-    star_record record = decode_star_record(bytes);
-    correct_star_record(record);
-    catalogue_line line = format_catalogue_line(record);
-    write_line(converted, line);
-    io_check();
-
-    at_end = at_end_of_zone(system, zone.handle, position);
-    io_check();
-  }
-
-  write_out(converted.buffer, converted);
+  zone_file zone_read{zone.handle, zone.kind == file_kind::disk};
+  bool device = created.kind == file_kind::character_device;
+  auto* real = dynamic_cast<real_system*>(&system);
+  int32_t stars = real != nullptr ? convert_records_of(*real, zone_read, created.handle, device)
+                                  : convert_records_of(system, zone_read, created.handle, device);
   leave_io_error(system.close_file(created.handle));
   io_check();
   leave_io_error(system.close_file(zone.handle));

@@ -86,6 +86,16 @@ TEST(Conversion, ReadsOneRecordPerRequestAndWritesWholeBlocks) {
   EXPECT_EQ(system.log, expected);
 }
 
+TEST(Conversion, ZoneOnDiskIsReadAtItsPositionAndOthersByPlainReads) {
+  for (file_kind kind : {file_kind::disk, file_kind::pipe, file_kind::character_device}) {
+    test_system system;
+    system.add_file("z007", records(3)).kind = kind;
+    EXPECT_EQ(failure_of(system, "z007", "qzc007"), 0);
+    EXPECT_EQ(system.contents("qzc007"), lines(3));
+    EXPECT_EQ(system.reads_at_position, kind == file_kind::disk ? 3 : 0);
+  }
+}
+
 TEST(Conversion, CharacterDeviceGetsEveryLineAtOnce) {
   test_system system;
   system.add_file("z007", records(2));

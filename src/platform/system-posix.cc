@@ -175,6 +175,22 @@ file_size real_system::size_of(file_id file) {
   return {static_cast<uint64_t>(status.st_size), 0};
 }
 
+transfer real_system::read_file_at(file_id file, void* buffer, int32_t size, uint64_t position) {
+  for (;;) {
+    ssize_t count = pread(static_cast<int>(file), buffer, static_cast<size_t>(size),
+                          static_cast<off_t>(position));
+    if (count >= 0) return {static_cast<int32_t>(count), 0};
+    if (errno != EINTR) return {0, system_error_code(errno)};
+  }
+}
+
+// lseek to the end costs no more than an empty call; fstat, more.
+file_size real_system::size_at_end(file_id file) {
+  off_t end = lseek(static_cast<int>(file), 0, SEEK_END);
+  if (end < 0) return {0, system_error_code(errno)};
+  return {static_cast<uint64_t>(end), 0};
+}
+
 int32_t real_system::close_file(file_id file) {
   // After EINTR the descriptor is closed all the same on Linux.
   if (close(static_cast<int>(file)) != 0 && errno != EINTR) return system_error_code(errno);

@@ -157,6 +157,21 @@ file_size real_system::size_of(file_id file) {
   return {static_cast<uint64_t>(size.QuadPart), 0};
 }
 
+transfer real_system::read_file_at(file_id file, void* buffer, int32_t size, uint64_t position) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  DWORD count = 0;
+  if (ReadFile(handle_of(file), buffer, static_cast<DWORD>(size), &count, &at)) {
+    return {static_cast<int32_t>(count), 0};
+  }
+  // A read at the end of a file opened for plain reads says so instead.
+  if (GetLastError() == ERROR_HANDLE_EOF) return {0, 0};
+  return {0, last_error()};
+}
+
+file_size real_system::size_at_end(file_id file) { return size_of(file); }
+
 int32_t real_system::close_file(file_id file) {
   return CloseHandle(handle_of(file)) ? 0 : last_error();
 }

@@ -80,6 +80,11 @@ class system_interface {
   virtual transfer read_file(file_id file, void* buffer, int32_t size) = 0;
   [[nodiscard]] virtual int32_t write_file(file_id file, const char* data, int32_t size) = 0;
   virtual file_size size_of(file_id file) = 0;
+  // The same for a disk file, by its cheapest requests: one read request
+  // at position, which the program keeps itself, and the size as the
+  // system finds the file's end now. The file's own position plays no part.
+  virtual transfer read_file_at(file_id file, void* buffer, int32_t size, uint64_t position) = 0;
+  virtual file_size size_at_end(file_id file) = 0;
   [[nodiscard]] virtual int32_t close_file(file_id file) = 0;
 
   // The batch conversion's own needs.

@@ -103,6 +103,12 @@ transfer test_system::read_file(file_id id, void* buffer, int32_t size) {
   return {static_cast<int32_t>(count), 0};
 }
 
+transfer test_system::read_file_at(file_id id, void* buffer, int32_t size, uint64_t position) {
+  ++reads_at_position;
+  open.at(id).position = position;
+  return read_file(id, buffer, size);
+}
+
 int32_t test_system::write_file(file_id id, const char* data, int32_t size) {
   open_file& f = open.at(id);
   if (int32_t error = operation("write file " + f.name)) return error;

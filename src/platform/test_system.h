@@ -29,6 +29,7 @@ struct test_system : system_interface {
   bool input_available = true;
   std::vector<std::string> input_pieces;
   int reads_of_input = 0;
+  int reads_at_position = 0;  // of files, by read_file_at
 
   // Standard output: everything written, and each write request apart.
   std::optional<file_kind> output_kind = file_kind::pipe;
@@ -79,6 +80,8 @@ struct test_system : system_interface {
   transfer read_file(file_id id, void* buffer, int32_t size) override;
   int32_t write_file(file_id id, const char* data, int32_t size) override;
   file_size size_of(file_id id) override;
+  transfer read_file_at(file_id id, void* buffer, int32_t size, uint64_t position) override;
+  file_size size_at_end(file_id id) override { return size_of(id); }
   int32_t close_file(file_id id) override;
   bool standard_error_is_terminal() override { return error_is_terminal; }
   int32_t write_standard_error(const char* data, int32_t size) override;
