@@ -2,7 +2,7 @@
 
 #include "inout/failure.h"
 
-thread_local int32_t io_error_number = 0;
+constinit thread_local int32_t io_error_number = 0;
 
 namespace {
 

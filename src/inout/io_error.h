@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-// 0 while nothing has failed.
-extern thread_local int32_t io_error_number;
+// 0 while nothing has failed. constinit: its initial value is a constant,
+// so that no access has to ask whether the thread has set it up yet.
+extern constinit thread_local int32_t io_error_number;
 
 // Leaves number as the I/O error number unless an earlier failure of the
 // same statement is still waiting there (0 leaves it unchanged).
