@@ -26,15 +26,15 @@ struct zone_task {
 
 class batch {
  public:
-  batch(system_interface& system, const batch_settings& settings)
-      : system_(system), display_(system, !settings.quiet && system.standard_error_is_terminal()) {
+  batch(system_interface& system, const batch_settings& settings, bool shown)
+      : system_(system), display_(system, shown) {
     for (int32_t zone : settings.zones) {
       tasks_.push_back({zone_file_name(settings.pathz, zone),
                         converted_file_name(settings.fnbase, zone),
                         {},
                         false});
-      directory_entry entry = system.find_entry(tasks_.back().zone_file_name);
-      bytes_ += entry.size;
+      // The sizes are for the time left, which only the display shows.
+      if (shown) bytes_ += system.find_entry(tasks_.back().zone_file_name).size;
     }
   }
 
@@ -131,5 +131,6 @@ class batch {
 }  // namespace
 
 int run_batch(system_interface& system, const batch_settings& settings) {
-  return batch(system, settings).run(settings.jobs);
+  bool shown = !settings.quiet && system.standard_error_is_terminal();
+  return batch(system, settings, shown).run(settings.jobs);
 }

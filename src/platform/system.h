@@ -28,7 +28,7 @@ struct [[nodiscard]] transfer {
 };
 
 struct [[nodiscard]] opened_file {
-  file_id handle = -1;
+  file_id handle = no_file;
   int32_t error = 0;
   file_kind kind = file_kind::unknown;
 };
