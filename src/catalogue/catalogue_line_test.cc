@@ -1,13 +1,13 @@
 #include "catalogue/catalogue_line.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "catalogue/correction.h"
+#include "catalogue/line_references.h"
 #include "catalogue/worked_example.h"
 #include "synthetic_records.h"
 
@@ -118,27 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
             "-2147483648-2147483648  -1  -1  -1  -1-2147483648-32768-32768-32768  -1  -1"}),
     [](const testing::TestParamInfo<overflow_case>& info) { return info.param.name; });
 
-// The line printf would give: each column "%*d" at its width, an offset
-// byte 127 above its stored value.
-std::string reference_line(const star_record& r) {
-  const struct {
-    int value;
-    int width;
-  } columns[] = {{r.f1, 10},       {r.f2, 11},       {r.f3, 5},        {r.f4 + 127, 4},
-                 {r.f5 + 127, 4},  {r.f6, 3},        {r.f7 + 127, 3},  {r.f8, 3},
-                 {r.f9, 3},        {r.f10, 6},       {r.f11, 6},       {r.f12, 8},
-                 {r.f13, 6},       {r.f14 + 127, 4}, {r.f15 + 127, 4}, {r.f16 + 127, 4},
-                 {r.f17 + 127, 4}, {r.f18, 11},      {r.f19, 6},       {r.f20, 6},
-                 {r.f21, 6},       {r.f22 + 127, 4}, {r.f23 + 127, 4}};
-  std::string line;
-  for (const auto& c : columns) {
-    char text[16];
-    (void)std::snprintf(text, sizeof text, "%*d", c.width, c.value);
-    line += text;
-  }
-  return line;
-}
-
 // Values around every power of ten and at both ends of each type, in each
 // wide column, beside neighbours at their widest fitting values and beside
 // zeros: a column written in the wrong place or with a wrong blank shows.
@@ -150,16 +129,7 @@ TEST(CatalogueLine, MatchesPrintfAtEveryDigitCountInEveryColumn) {
       values.push_back(-v);
     }
   }
-  star_record widest{};
-  widest.f1 = -999999999;
-  widest.f2 = widest.f18 = INT32_MIN;
-  widest.f3 = -9999;
-  widest.f10 = widest.f11 = widest.f19 = widest.f20 = widest.f21 = INT16_MIN;
-  widest.f12 = -9999999;
-  widest.f13 = -99999;
-  widest.f6 = widest.f8 = widest.f9 = -99;
-  widest.f4 = widest.f5 = widest.f7 = widest.f14 = widest.f15 = widest.f16 = widest.f17 =
-      widest.f22 = widest.f23 = -128;
+  const star_record widest = widest_fitting_record();
   for (const star_record& around : {star_record{}, widest}) {
     for (int32_t star_record::*field : {&star_record::f1, &star_record::f2, &star_record::f12,
                                         &star_record::f13, &star_record::f18}) {
@@ -167,7 +137,7 @@ TEST(CatalogueLine, MatchesPrintfAtEveryDigitCountInEveryColumn) {
         if (v < INT32_MIN || v > INT32_MAX) continue;
         star_record r = around;
         r.*field = static_cast<int32_t>(v);
-        ASSERT_EQ(line_of(r), reference_line(r)) << v;
+        ASSERT_EQ(line_of(r), printf_line(r)) << v;
       }
     }
     for (int16_t star_record::*field : {&star_record::f3, &star_record::f10, &star_record::f11,
@@ -176,7 +146,7 @@ TEST(CatalogueLine, MatchesPrintfAtEveryDigitCountInEveryColumn) {
         if (v < INT16_MIN || v > INT16_MAX) continue;
         star_record r = around;
         r.*field = static_cast<int16_t>(v);
-        ASSERT_EQ(line_of(r), reference_line(r)) << v;
+        ASSERT_EQ(line_of(r), printf_line(r)) << v;
       }
     }
   }
@@ -189,7 +159,7 @@ TEST(CatalogueLine, MatchesPrintfForCatalogueLikeRecords) {
     make_record(random, number, bytes);
     star_record r = decode_star_record(bytes);
     correct_star_record(r);
-    ASSERT_EQ(line_of(r), reference_line(r)) << number;
+    ASSERT_EQ(line_of(r), printf_line(r)) << number;
   }
 }
 

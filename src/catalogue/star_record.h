@@ -9,6 +9,9 @@
 
 constexpr int star_record_size = 44;
 
+// What an offset byte stands above its stored value.
+constexpr int offset_byte_base = 127;
+
 struct star_record {
   int32_t f1;
   int32_t f2;  // declination in milliarcseconds
