@@ -10,7 +10,6 @@
 #include "catalogue/correction.h"
 
 #include <cfloat>
-#include <cmath>
 #include <cstdint>
 
 #include "catalogue/x87.h"
@@ -18,8 +17,8 @@
 static_assert(LDBL_MANT_DIG == 64, "the correction needs a 64-bit significand");
 
 int32_t round_to_corrected_value(long double product) {
-  // llrintl rounds in the current mode, which is nearest for the whole run.
-  long long rounded = std::llrintl(product);
+  // Rounded in the current mode, which is nearest for the whole run.
+  int64_t rounded = x87_round_to_integer(product);
   return static_cast<int32_t>(static_cast<uint32_t>(rounded));
 }
 

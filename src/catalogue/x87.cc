@@ -22,12 +22,6 @@ uint16_t control_word() {
 
 }  // namespace
 
-long double x87_cosine(double angle) {
-  long double result = angle;
-  asm("fcos" : "+t"(result));
-  return result;
-}
-
 void set_extended_precision_mode() {
   std::fesetround(FE_TONEAREST);
   uint16_t word = control_word();
