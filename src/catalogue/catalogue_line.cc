@@ -57,10 +57,12 @@ char* put_column(char* out, int32_t value, int width) {
   return out + taken;
 }
 
-// A byte column of width 3 or 4: only -128 to -100 are wider than 3.
-char* put_small_column(char* out, int value, int width) {
-  int taken = value <= -100 ? 4 : width;
-  std::memcpy(out, byte_texts.text[value + 128] + 4 - taken, 4);
+// A byte column of width 3 or 4: a text with no blank first is wider
+// than 3. A 3-wide column is given a fourth character, which the next
+// column overwrites or which lies beyond the line.
+char* put_byte_column(char* out, const byte_text& text, int width) {
+  int taken = text[0] == ' ' ? width : 4;
+  std::memcpy(out, text + 4 - taken, 4);
   return out + taken;
 }
 
@@ -70,26 +72,26 @@ void format_column_by_column(const star_record& r, catalogue_line& line) {
   out = put_column(out, r.f1, 10);
   out = put_column(out, r.f2, 11);
   out = put_column(out, r.f3, 5);
-  out = put_small_column(out, r.f4 + offset_byte_base, 4);
-  out = put_small_column(out, r.f5 + offset_byte_base, 4);
-  out = put_small_column(out, r.f6, 3);
-  out = put_small_column(out, r.f7 + offset_byte_base, 3);
-  out = put_small_column(out, r.f8, 3);
-  out = put_small_column(out, r.f9, 3);
+  out = put_byte_column(out, offset_byte_text(r.f4), 4);
+  out = put_byte_column(out, offset_byte_text(r.f5), 4);
+  out = put_byte_column(out, signed_byte_text(r.f6), 3);
+  out = put_byte_column(out, offset_byte_text(r.f7), 3);
+  out = put_byte_column(out, signed_byte_text(r.f8), 3);
+  out = put_byte_column(out, signed_byte_text(r.f9), 3);
   out = put_column(out, r.f10, 6);
   out = put_column(out, r.f11, 6);
   out = put_column(out, r.f12, 8);
   out = put_column(out, r.f13, 6);
-  out = put_small_column(out, r.f14 + offset_byte_base, 4);
-  out = put_small_column(out, r.f15 + offset_byte_base, 4);
-  out = put_small_column(out, r.f16 + offset_byte_base, 4);
-  out = put_small_column(out, r.f17 + offset_byte_base, 4);
+  out = put_byte_column(out, offset_byte_text(r.f14), 4);
+  out = put_byte_column(out, offset_byte_text(r.f15), 4);
+  out = put_byte_column(out, offset_byte_text(r.f16), 4);
+  out = put_byte_column(out, offset_byte_text(r.f17), 4);
   out = put_column(out, r.f18, 11);
   out = put_column(out, r.f19, 6);
   out = put_column(out, r.f20, 6);
   out = put_column(out, r.f21, 6);
-  out = put_small_column(out, r.f22 + offset_byte_base, 4);
-  out = put_small_column(out, r.f23 + offset_byte_base, 4);
+  out = put_byte_column(out, offset_byte_text(r.f22), 4);
+  out = put_byte_column(out, offset_byte_text(r.f23), 4);
   line.length = static_cast<std::size_t>(out - start);
 }
 

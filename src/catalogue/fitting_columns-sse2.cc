@@ -80,12 +80,12 @@ digit_words eight_digits(__m128i magnitudes) {
 __m128i as_text(__m128i digits, __m128i negative, __m128i keeps_zeros) {
   const __m128i last_digit = _mm_set1_epi64x(static_cast<int64_t>(0xFF00000000000000));
   __m128i zeros = _mm_cmpeq_epi8(digits, _mm_setzero_si128());
-  __m128i significant =
-      _mm_or_si128(_mm_xor_si128(zeros, _mm_set1_epi8(-1)), _mm_or_si128(last_digit, keeps_zeros));
-  // The lowest set bit of a word starts its first significant byte; one
-  // less is all ones in the bytes before it.
-  __m128i first = _mm_and_si128(significant, _mm_sub_epi64(_mm_setzero_si128(), significant));
-  __m128i leading = _mm_sub_epi64(first, _mm_set1_epi64x(1));
+  // All ones in each byte that may become a blank. Adding 1 to a word
+  // carries through its run of such bytes from the first and stops at the
+  // first that may not; what the sum clears is that run.
+  __m128i blank_candidates = _mm_andnot_si128(_mm_or_si128(last_digit, keeps_zeros), zeros);
+  __m128i carried = _mm_add_epi64(blank_candidates, _mm_set1_epi64x(1));
+  __m128i leading = _mm_andnot_si128(carried, blank_candidates);
   __m128i text = _mm_sub_epi8(_mm_add_epi8(digits, _mm_set1_epi8('0')),
                               _mm_and_si128(leading, _mm_set1_epi8('0' - ' ')));
   __m128i before_first = _mm_andnot_si128(_mm_srli_epi64(leading, 8), leading);

@@ -26,16 +26,16 @@ void put_fitting_columns_in_vectors(const star_record& r, char* start);
 // last to the first, as a 3-wide column's text starts in the last place of
 // the byte column before it.
 inline void put_fitting_byte_columns(const star_record& r, char* start) {
-  put_byte_text(start + 125, r.f23 + offset_byte_base);
-  put_byte_text(start + 121, r.f22 + offset_byte_base);
-  put_byte_text(start + 88, r.f17 + offset_byte_base);
-  put_byte_text(start + 84, r.f16 + offset_byte_base);
-  put_byte_text(start + 80, r.f15 + offset_byte_base);
-  put_byte_text(start + 76, r.f14 + offset_byte_base);
-  put_byte_text(start + 46, r.f9);
-  put_byte_text(start + 43, r.f8);
-  put_byte_text(start + 40, r.f7 + offset_byte_base);
-  put_byte_text(start + 37, r.f6);
-  put_byte_text(start + 34, r.f5 + offset_byte_base);
-  put_byte_text(start + 30, r.f4 + offset_byte_base);
+  put_byte_text(start + 125, offset_byte_text(r.f23));
+  put_byte_text(start + 121, offset_byte_text(r.f22));
+  put_byte_text(start + 88, offset_byte_text(r.f17));
+  put_byte_text(start + 84, offset_byte_text(r.f16));
+  put_byte_text(start + 80, offset_byte_text(r.f15));
+  put_byte_text(start + 76, offset_byte_text(r.f14));
+  put_byte_text(start + 46, signed_byte_text(r.f9));
+  put_byte_text(start + 43, signed_byte_text(r.f8));
+  put_byte_text(start + 40, offset_byte_text(r.f7));
+  put_byte_text(start + 37, signed_byte_text(r.f6));
+  put_byte_text(start + 34, offset_byte_text(r.f5));
+  put_byte_text(start + 30, offset_byte_text(r.f4));
 }
