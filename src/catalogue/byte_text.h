@@ -9,7 +9,9 @@
 
 #include "catalogue/star_record.h"
 
-using byte_text = char[4];
+struct byte_text {
+  char characters[4];
+};
 
 struct byte_text_table {
   byte_text offset_byte[256];
@@ -19,7 +21,8 @@ struct byte_text_table {
   char spare[4];
 };
 
-constexpr void put_right_aligned(byte_text& text, int value) {
+constexpr void put_right_aligned(byte_text& column, int value) {
+  char* text = column.characters;
   int magnitude = value < 0 ? -value : value;
   int place = 3;
   do {
@@ -51,4 +54,6 @@ inline const byte_text& signed_byte_text(int8_t value) {
 }
 
 // A byte column's text, right-aligned in the 4 bytes before end.
-inline void put_byte_text(char* end, const byte_text& text) { std::memcpy(end - 4, text, 4); }
+inline void put_byte_text(char* end, const byte_text& text) {
+  std::memcpy(end - 4, text.characters, 4);
+}

@@ -61,8 +61,8 @@ char* put_column(char* out, int32_t value, int width) {
 // than 3. A 3-wide column is given a fourth character, which the next
 // column overwrites or which lies beyond the line.
 char* put_byte_column(char* out, const byte_text& text, int width) {
-  int taken = text[0] == ' ' ? width : 4;
-  std::memcpy(out, text + 4 - taken, 4);
+  int taken = text.characters[0] == ' ' ? width : 4;
+  std::memcpy(out, text.characters + 4 - taken, 4);
   return out + taken;
 }
 
