@@ -11,12 +11,9 @@
 
 #include "catalogue/byte_text.h"
 #include "catalogue/fitting_columns.h"
+#include "catalogue/magnitude.h"
 
 namespace {
-
-constexpr uint32_t magnitude_of(int32_t value) {
-  return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-}
 
 // 1 to 10, with no loop: the bit width gives the count or one less.
 int decimal_digits(uint32_t magnitude) {

@@ -15,15 +15,9 @@
 #include <cstring>
 
 #include "catalogue/fitting_columns.h"
+#include "catalogue/magnitude.h"
 
 namespace {
-
-// Without a branch: the signs of the data come in no order the processor
-// could foresee.
-constexpr uint32_t magnitude_of(int32_t value) {
-  uint32_t sign = static_cast<uint32_t>(value >> 31);
-  return (static_cast<uint32_t>(value) ^ sign) - sign;
-}
 
 // --- Digits -----------------------------------------------------------------
 

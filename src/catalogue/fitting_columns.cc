@@ -7,16 +7,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "catalogue/magnitude.h"
+
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
               "the words of text put their first character in the lowest byte");
 
 constexpr uint64_t eight_blanks = 0x2020202020202020;
-
-constexpr uint32_t magnitude_of(int32_t value) {
-  return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-}
 
 // Whether value fits a column of width 1 to 11 without pushing the next.
 constexpr bool fits(int32_t value, int width) {
