@@ -23,16 +23,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catalogue/columns.h"
+
 namespace {
 
-constexpr std::size_t record_size = 44;
+constexpr auto record_size = static_cast<std::size_t>(record_size_of_columns());
 constexpr std::size_t block_size = 128;
 
 // A catalogue line of ordinary width, and its line end.
 constexpr char fixed_line[] =
     "   1234567  162000000 1500 100 127 -5  0 12  0  -250    30    7071    42 128  -1 254"
     "  27   -7654321     0    -1 32767 177  77\r\n";
-static_assert(sizeof fixed_line - 1 == 125 + 2);
+static_assert(sizeof fixed_line - 1 == column_end(columns.size() - 1) + 2);
 
 // A failed call ends the run; what it leaves open, the end closes.
 [[noreturn]] void fail(const char* call) {

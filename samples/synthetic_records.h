@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "catalogue/columns.h"
+
 // splitmix64: small, and the same everywhere.
 struct random_source {
   uint64_t state;
@@ -27,25 +29,32 @@ inline void put_little_endian(unsigned char* record, int offset, int64_t value, 
   for (int i = 0; i < bytes; ++i) record[offset + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+inline void put_field(unsigned char* record, int field, int64_t value) {
+  const column& c = columns[static_cast<std::size_t>(field - 1)];
+  put_little_endian(record, c.offset, value, c.size);
+}
+
 inline void make_record(random_source& random, int64_t number, unsigned char* record) {
-  put_little_endian(record, 0, number, 4);                                 // star number
-  put_little_endian(record, 4, random.between(-324000000, 324000000), 4);  // declination, mas
-  put_little_endian(record, 8, random.between(-2000, 2000), 2);
-  for (int offset : {10, 11, 13, 28, 29, 30, 31, 42, 43}) {
-    put_little_endian(record, offset, random.between(-128, 127), 1);  // offset bytes
+  put_field(record, 1, number);                                 // star number
+  put_field(record, 2, random.between(-324000000, 324000000));  // declination, mas
+  put_field(record, 3, random.between(-2000, 2000));
+  for (const column& c : columns) {
+    if (c.kind == field_kind::offset_byte) put_field(record, c.field, random.between(-128, 127));
   }
-  for (int offset : {12, 14, 15}) put_little_endian(record, offset, random.between(-99, 99), 1);
-  put_little_endian(record, 16, random.between(-30000, 30000), 2);
-  put_little_endian(record, 18, random.between(-30000, 30000), 2);
-  put_little_endian(record, 20, random.between(-5000000, 5000000), 4);  // along right ascension
-  put_little_endian(record, 24, random.between(-99999, 999999), 4);
-  put_little_endian(record, 32, random.between(0, 1296000000), 4);
-  for (int offset : {36, 38, 40})
-    put_little_endian(record, offset, random.between(-32768, 32767), 2);
+  for (const column& c : columns) {
+    if (c.kind == field_kind::signed_byte) put_field(record, c.field, random.between(-99, 99));
+  }
+  put_field(record, 10, random.between(-30000, 30000));
+  put_field(record, 11, random.between(-30000, 30000));
+  put_field(record, 12, random.between(-5000000, 5000000));  // along right ascension
+  put_field(record, 13, random.between(-99999, 999999));
+  put_field(record, 18, random.between(0, 1296000000));
+  for (int field : {19, 20, 21}) put_field(record, field, random.between(-32768, 32767));
 }
 
 // Any 44 bytes.
 inline void make_full_range_record(random_source& random, unsigned char* record) {
+  static_assert(record_size_of_columns() == 44, "five words of random bytes, then half of one");
   for (int offset = 0; offset < 40; offset += 8) {
     put_little_endian(record, offset, static_cast<int64_t>(random.next()), 8);
   }
@@ -68,12 +77,6 @@ inline constexpr correction_edge correction_edges[] = {
     {648000000, INT32_MIN}, {INT32_MAX, 10000},      {INT32_MIN, 10000}};
 // clang-format on
 
-// Each field of the record: its offset and its size in bytes.
-inline constexpr int record_fields[][2] = {{0, 4},  {4, 4},  {8, 2},  {10, 1}, {11, 1}, {12, 1},
-                                           {13, 1}, {14, 1}, {15, 1}, {16, 2}, {18, 2}, {20, 4},
-                                           {24, 4}, {28, 1}, {29, 1}, {30, 1}, {31, 1}, {32, 4},
-                                           {36, 2}, {38, 2}, {40, 2}, {42, 1}, {43, 1}};
-
 // The edge records in turn, their other fields all at their lowest, then
 // all at their highest, then any bytes.
 inline void make_edge_record(random_source& random, int64_t number, unsigned char* record) {
@@ -83,11 +86,11 @@ inline void make_edge_record(random_source& random, int64_t number, unsigned cha
   if (round == 2) {
     make_full_range_record(random, record);
   } else {
-    for (const auto& field : record_fields) {
-      int64_t half = int64_t{1} << (8 * field[1] - 1);
-      put_little_endian(record, field[0], round == 0 ? -half : half - 1, field[1]);
+    for (const column& c : columns) {
+      int64_t half = int64_t{1} << (8 * c.size - 1);
+      put_little_endian(record, c.offset, round == 0 ? -half : half - 1, c.size);
     }
   }
-  put_little_endian(record, 4, edge.declination, 4);
-  put_little_endian(record, 20, edge.right_ascension, 4);
+  put_field(record, declination_field, edge.declination);
+  put_field(record, right_ascension_field, edge.right_ascension);
 }

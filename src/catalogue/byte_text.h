@@ -4,9 +4,11 @@
 // byte's that of its value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "catalogue/columns.h"
 #include "catalogue/star_record.h"
 
 struct byte_text {
@@ -51,6 +53,17 @@ inline const byte_text& offset_byte_text(int8_t stored) {
 
 inline const byte_text& signed_byte_text(int8_t value) {
   return byte_texts.signed_byte[static_cast<uint8_t>(value)];
+}
+
+// The text of byte column i of r.
+template <std::size_t i>
+const byte_text& byte_text_of(const star_record& r) {
+  static_assert(is_byte(columns[i].kind));
+  if constexpr (columns[i].kind == field_kind::offset_byte) {
+    return offset_byte_text(stored_value<i>(r));
+  } else {
+    return signed_byte_text(stored_value<i>(r));
+  }
 }
 
 // A byte column's text, right-aligned in the 4 bytes before end.

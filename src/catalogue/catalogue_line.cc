@@ -8,8 +8,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "catalogue/byte_text.h"
+#include "catalogue/columns.h"
 #include "catalogue/fitting_columns.h"
 #include "catalogue/magnitude.h"
 
@@ -33,6 +35,7 @@ constexpr char digit_pairs[] =
 // The digits go straight into place behind a fixed run of blanks, so out
 // needs column_slack bytes of room beyond the line.
 char* put_column(char* out, int32_t value, int width) {
+  static_assert(max_catalogue_line_width - catalogue_line_width < column_slack);
   uint32_t magnitude = magnitude_of(value);
   int length = decimal_digits(magnitude) + (value < 0 ? 1 : 0);
   int taken = length > width ? length : width;
@@ -63,32 +66,26 @@ char* put_byte_column(char* out, const byte_text& text, int width) {
   return out + taken;
 }
 
-void format_column_by_column(const star_record& r, catalogue_line& line) {
+// Column i at out; the place after it. A byte column of 3 or 4 takes its
+// text from the table of byte texts.
+template <std::size_t i>
+char* put_any_column(const star_record& r, char* out) {
+  constexpr column c = columns[i];
+  if constexpr (is_byte(c.kind) && (c.width == 3 || c.width == 4)) {
+    return put_byte_column(out, byte_text_of<i>(r), c.width);
+  } else {
+    return put_column(out, printed_value<i>(r), c.width);
+  }
+}
+
+// The columns from the left, each at the place the ones before it leave.
+// The place is a local of its own, which no character written can change.
+template <std::size_t... i>
+void format_column_by_column(const star_record& r, catalogue_line& line,
+                             std::index_sequence<i...>) {
   char* start = line.text();
   char* out = start;
-  out = put_column(out, r.f1, 10);
-  out = put_column(out, r.f2, 11);
-  out = put_column(out, r.f3, 5);
-  out = put_byte_column(out, offset_byte_text(r.f4), 4);
-  out = put_byte_column(out, offset_byte_text(r.f5), 4);
-  out = put_byte_column(out, signed_byte_text(r.f6), 3);
-  out = put_byte_column(out, offset_byte_text(r.f7), 3);
-  out = put_byte_column(out, signed_byte_text(r.f8), 3);
-  out = put_byte_column(out, signed_byte_text(r.f9), 3);
-  out = put_column(out, r.f10, 6);
-  out = put_column(out, r.f11, 6);
-  out = put_column(out, r.f12, 8);
-  out = put_column(out, r.f13, 6);
-  out = put_byte_column(out, offset_byte_text(r.f14), 4);
-  out = put_byte_column(out, offset_byte_text(r.f15), 4);
-  out = put_byte_column(out, offset_byte_text(r.f16), 4);
-  out = put_byte_column(out, offset_byte_text(r.f17), 4);
-  out = put_column(out, r.f18, 11);
-  out = put_column(out, r.f19, 6);
-  out = put_column(out, r.f20, 6);
-  out = put_column(out, r.f21, 6);
-  out = put_byte_column(out, offset_byte_text(r.f22), 4);
-  out = put_byte_column(out, offset_byte_text(r.f23), 4);
+  ((out = put_any_column<i>(r, out)), ...);
   line.length = static_cast<std::size_t>(out - start);
 }
 
@@ -104,7 +101,7 @@ catalogue_line format_catalogue_line(const star_record& r) {
 #endif
     line.length = catalogue_line_width;
   } else {
-    format_column_by_column(r, line);
+    format_column_by_column(r, line, std::make_index_sequence<columns.size()>());
   }
   return line;
 }

@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "catalogue/columns.h"
 #include "catalogue/star_record.h"
 
 // 125 characters when every value fits its column; a wider value is never
 // cut and pushes the later columns right, up to 138 characters.
-constexpr std::size_t catalogue_line_width = 125;
-constexpr std::size_t max_catalogue_line_width = 138;
+constexpr std::size_t catalogue_line_width = column_end(columns.size() - 1);
+constexpr std::size_t max_catalogue_line_width = widest_line_of_columns();
 
 // Room the formatter may scribble in before the line and beyond its last
 // column.

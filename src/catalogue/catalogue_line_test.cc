@@ -1,11 +1,13 @@
 #include "catalogue/catalogue_line.h"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "catalogue/columns.h"
 #include "catalogue/correction.h"
 #include "catalogue/line_references.h"
 #include "catalogue/worked_example.h"
@@ -67,6 +69,8 @@ struct overflow_case {
   std::string expected;
 };
 
+void PrintTo(const overflow_case& c, std::ostream* out) { *out << c.name; }
+
 star_record zero_with(void (*set)(star_record&)) {
   star_record record{};
   set(record);
@@ -119,34 +123,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<overflow_case>& info) { return info.param.name; });
 
 // Values around every power of ten and at both ends of each type, in each
-// wide column, beside neighbours at their widest fitting values and beside
-// zeros: a column written in the wrong place or with a wrong blank shows.
+// column, beside zeros, beside neighbours at their widest fitting values,
+// and beside neighbours at their widest of all (a line that takes the
+// general way whatever the value): a column written in the wrong place,
+// with a wrong blank or a wrong count of digits shows.
 TEST(CatalogueLine, MatchesPrintfAtEveryDigitCountInEveryColumn) {
-  std::vector<int64_t> values = {0, INT32_MIN, INT32_MAX, INT16_MIN, INT16_MAX};
+  std::vector<int64_t> values = {0,         INT32_MIN, INT32_MAX, INT16_MIN,
+                                 INT16_MAX, INT8_MIN,  INT8_MAX,  INT8_MAX + offset_byte_base};
   for (int64_t power = 1; power <= 1000000000; power *= 10) {
     for (int64_t v : {power - 1, power, power + 1}) {
       values.push_back(v);
       values.push_back(-v);
     }
   }
-  const star_record widest = widest_fitting_record();
-  for (const star_record& around : {star_record{}, widest}) {
-    for (int32_t star_record::*field : {&star_record::f1, &star_record::f2, &star_record::f12,
-                                        &star_record::f13, &star_record::f18}) {
+  for (const star_record& around : {star_record{}, widest_fitting_record(), widest_record()}) {
+    for (const column& c : columns) {
+      const auto i = static_cast<std::size_t>(c.field - 1);
       for (int64_t v : values) {
-        if (v < INT32_MIN || v > INT32_MAX) continue;
+        int64_t stored = c.kind == field_kind::offset_byte ? v - offset_byte_base : v;
+        if (v < c.lowest || v > c.highest) continue;
         star_record r = around;
-        r.*field = static_cast<int32_t>(v);
-        ASSERT_EQ(line_of(r), printf_line(r)) << v;
-      }
-    }
-    for (int16_t star_record::*field : {&star_record::f3, &star_record::f10, &star_record::f11,
-                                        &star_record::f19, &star_record::f20, &star_record::f21}) {
-      for (int64_t v : values) {
-        if (v < INT16_MIN || v > INT16_MAX) continue;
-        star_record r = around;
-        r.*field = static_cast<int16_t>(v);
-        ASSERT_EQ(line_of(r), printf_line(r)) << v;
+        set_stored_value(r, i, static_cast<int32_t>(stored));
+        ASSERT_EQ(printed_value(r, i), v);
+        ASSERT_EQ(line_of(r), printf_line(r)) << "column " << c.field << ": " << v;
       }
     }
   }

@@ -1,18 +1,22 @@
-// The columns of a fitting line in SSE2 vectors. The eleven values wider
-// than a byte have their digits made together, four values to a vector,
+// The columns of a fitting line in SSE2 vectors. The values wider than a
+// byte have their digits made together, four values to a vector,
 // by multiplying instead of dividing and with no table; the byte columns
 // come from their table of texts. Each value's text is one 8-byte word,
 // right-aligned, put from the last column to the first.
 //
-// A value of 9 to 11 characters (columns 1, 2 and 18) is its last eight
+// A long column's value (one of a column wider than 8) is its last eight
 // digits in a word made with the others, and before it a word of the
-// digits above them, from a small table.
+// digits above them, from a small table. Which value takes which lane
+// follows from the column table.
 #if defined(__SSE2__)
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "catalogue/fitting_columns.h"
 #include "catalogue/magnitude.h"
@@ -148,6 +152,7 @@ struct long_value {
   uint32_t upper;
   uint32_t lower;
   uint64_t upper_word;
+  bool negative;
 };
 
 long_value split_long(int32_t value) {
@@ -156,7 +161,63 @@ long_value split_long(int32_t value) {
   // The minus goes in the upper word unless the last eight digits have a
   // blank before them to take it.
   int sign_above = value <= -10000000 ? 1 : 0;
-  return {upper, magnitude - upper * 100000000, upper_words.word[sign_above][upper]};
+  return {upper, magnitude - upper * 100000000, upper_words.word[sign_above][upper], value < 0};
+}
+
+// --- Which lane holds which column ---------------------------------------------
+
+// Where a short or a long column's value goes: the columns of its kind in
+// column order, four to a vector.
+template <bool (*of_kind)(const column&)>
+constexpr std::size_t count_of() {
+  std::size_t count = 0;
+  for (const column& c : columns) count += of_kind(c) ? 1 : 0;
+  return count;
+}
+
+// The column index of the kind's value number k, or columns.size() when
+// there is none: an unused lane.
+template <bool (*of_kind)(const column&)>
+constexpr std::size_t column_of_value(std::size_t k) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (of_kind(columns[i]) && k-- == 0) return i;
+  }
+  return columns.size();
+}
+
+// The number of column i among the columns of its kind.
+template <bool (*of_kind)(const column&)>
+constexpr std::size_t value_number(std::size_t i) {
+  std::size_t k = 0;
+  for (std::size_t before = 0; before < i; ++before) k += of_kind(columns[before]) ? 1 : 0;
+  return k;
+}
+
+constexpr std::size_t short_values = count_of<fitting::is_short>();
+constexpr std::size_t long_values = count_of<fitting::is_long>();
+static_assert(long_values <= 4, "the long columns' last digits share one vector");
+
+// What a lane holds: the printed value of column i, or 0 in an unused lane.
+template <std::size_t i>
+int32_t lane_value(const star_record& r) {
+  if constexpr (i < columns.size()) {
+    return printed_value<i>(r);
+  } else {
+    return 0;
+  }
+}
+
+template <std::size_t vector>
+text_words short_vector(const star_record& r) {
+  constexpr auto column_of = column_of_value<fitting::is_short>;
+  return short_texts(lane_value<column_of(4 * vector)>(r), lane_value<column_of(4 * vector + 1)>(r),
+                     lane_value<column_of(4 * vector + 2)>(r),
+                     lane_value<column_of(4 * vector + 3)>(r));
+}
+
+template <std::size_t lane>
+long_value long_lane(const star_record& r) {
+  return split_long(lane_value<column_of_value<fitting::is_long>(lane)>(r));
 }
 
 // --- Putting the words --------------------------------------------------------
@@ -171,39 +232,59 @@ void put_second(char* end, __m128i words) {
 
 void put_word(char* end, uint64_t word) { std::memcpy(end - 8, &word, 8); }
 
+// The word of lane (0 to 3) of four texts.
+template <std::size_t lane>
+void put_lane(char* end, const text_words& texts) {
+  const __m128i& words = lane < 2 ? texts.first_two : texts.last_two;
+  if constexpr (lane % 2 == 0) {
+    put_first(end, words);
+  } else {
+    put_second(end, words);
+  }
+}
+
 }  // namespace
 
 void put_fitting_columns_in_vectors(const star_record& r, char* start) {
-  text_words f3_to_f12 = short_texts(r.f3, r.f10, r.f11, r.f12);
-  text_words f13_to_f21 = short_texts(r.f13, r.f19, r.f20, r.f21);
-  long_value f1 = split_long(r.f1);
-  long_value f2 = split_long(r.f2);
-  long_value f18 = split_long(r.f18);
-  __m128i values = _mm_setr_epi32(r.f1, r.f2, r.f18, 0);
-  __m128i lower = _mm_setr_epi32(static_cast<int>(f1.lower), static_cast<int>(f2.lower),
-                                 static_cast<int>(f18.lower), 0);
-  __m128i upper = _mm_setr_epi32(static_cast<int>(f1.upper), static_cast<int>(f2.upper),
-                                 static_cast<int>(f18.upper), 0);
+  text_words shorts[(short_values + 3) / 4];
+  [&]<std::size_t... vector>(std::index_sequence<vector...>) {
+    ((shorts[vector] = short_vector<vector>(r)), ...);
+  }
+  (std::make_index_sequence<std::size(shorts)>());
+
+  long_value longs[4];
+  [&]<std::size_t... lane>(std::index_sequence<lane...>) {
+    ((longs[lane] = long_lane<lane>(r)), ...);
+  }
+  (std::make_index_sequence<4>());
+  __m128i lower =
+      _mm_setr_epi32(static_cast<int>(longs[0].lower), static_cast<int>(longs[1].lower),
+                     static_cast<int>(longs[2].lower), static_cast<int>(longs[3].lower));
+  __m128i upper =
+      _mm_setr_epi32(static_cast<int>(longs[0].upper), static_cast<int>(longs[1].upper),
+                     static_cast<int>(longs[2].upper), static_cast<int>(longs[3].upper));
+  __m128i negative =
+      _mm_setr_epi32(-static_cast<int>(longs[0].negative), -static_cast<int>(longs[1].negative),
+                     -static_cast<int>(longs[2].negative), -static_cast<int>(longs[3].negative));
   __m128i has_upper = _mm_cmpgt_epi32(upper, _mm_setzero_si128());
-  text_words long_lowers = texts_of(lower, _mm_srai_epi32(values, 31), has_upper);
+  text_words long_lowers = texts_of(lower, negative, has_upper);
 
   // The wide columns from the last to the first: each column's words start
   // before the column, and the columns to its left, written later, take
   // that room back. Then the byte columns.
-  put_second(start + 117, f13_to_f21.last_two);
-  put_first(start + 111, f13_to_f21.last_two);
-  put_second(start + 105, f13_to_f21.first_two);
-  put_first(start + 99, long_lowers.last_two);
-  put_word(start + 91, f18.upper_word);
-  put_first(start + 72, f13_to_f21.first_two);
-  put_second(start + 66, f3_to_f12.last_two);
-  put_first(start + 58, f3_to_f12.last_two);
-  put_second(start + 52, f3_to_f12.first_two);
-  put_first(start + 26, f3_to_f12.first_two);
-  put_second(start + 21, long_lowers.first_two);
-  put_word(start + 13, f2.upper_word);
-  put_first(start + 10, long_lowers.first_two);
-  put_word(start + 2, f1.upper_word);
+  for_each_column_from_last([&](auto i) {
+    constexpr column c = columns[i];
+    char* end = start + column_end(i);
+    if constexpr (fitting::is_short(c)) {
+      constexpr std::size_t k = value_number<fitting::is_short>(i);
+      put_lane<k % 4>(end, shorts[k / 4]);
+    }
+    if constexpr (fitting::is_long(c)) {
+      constexpr std::size_t k = value_number<fitting::is_long>(i);
+      put_lane<k>(end, long_lowers);
+      put_word(end - 8, longs[k].upper_word);
+    }
+  });
   put_fitting_byte_columns(r, start);
 }
 

@@ -16,21 +16,7 @@ static_assert(std::endian::native == std::endian::little,
 
 constexpr uint64_t eight_blanks = 0x2020202020202020;
 
-// Whether value fits a column of width 1 to 11 without pushing the next.
-constexpr bool fits(int32_t value, int width) {
-  int64_t limit = 1;
-  for (int i = 1; i < width; ++i) limit *= 10;
-  return value > -limit && value < limit * 10;
-}
-
 }  // namespace
-
-bool every_value_fits(const star_record& r) {
-  // Columns 2 and 18 take any value, columns 10, 11 and 19 to 21 any
-  // 16-bit value; the offset bytes, and column 7's -1 to 254, fit too.
-  return fits(r.f1, 10) && fits(r.f3, 5) && r.f6 > -100 && r.f8 > -100 && r.f9 > -100 &&
-         fits(r.f12, 8) && fits(r.f13, 6);
-}
 
 namespace {
 
@@ -137,16 +123,10 @@ void put_long(char* end, int32_t value) {
 // before the column, and the columns to its left, written later, take that
 // room back. Then the byte columns.
 void put_fitting_columns_in_words(const star_record& r, char* start) {
-  put_short(start + 117, r.f21);
-  put_short(start + 111, r.f20);
-  put_short(start + 105, r.f19);
-  put_long(start + 99, r.f18);
-  put_short(start + 72, r.f13);
-  put_short(start + 66, r.f12);
-  put_short(start + 58, r.f11);
-  put_short(start + 52, r.f10);
-  put_short(start + 26, r.f3);
-  put_long(start + 21, r.f2);
-  put_long(start + 10, r.f1);
+  for_each_column_from_last([&](auto i) {
+    constexpr column c = columns[i];
+    if constexpr (fitting::is_short(c)) put_short(start + column_end(i), printed_value<i>(r));
+    if constexpr (fitting::is_long(c)) put_long(start + column_end(i), printed_value<i>(r));
+  });
   put_fitting_byte_columns(r, start);
 }

@@ -1,5 +1,6 @@
 #include "catalogue/fitting_columns.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/catalogue_line.h"
+#include "catalogue/columns.h"
 #include "catalogue/line_references.h"
 #include "synthetic_records.h"
 
@@ -34,50 +36,50 @@ std::string line_written(const way_of_writing& way, const star_record& record) {
 
 class FittingColumns : public testing::TestWithParam<way_of_writing> {};
 
-// A value of each digit count, with each sign, that fits a column of the
-// given width: 0, 9, 10, 99, 100, ... up to the column's limits.
-std::vector<int32_t> fitting_values(int64_t lowest, int64_t highest) {
+// The printed values of column c that fit it: from the field's lowest or
+// the lowest of the column's width to the field's highest or the highest
+// of its width.
+struct fitting_range {
+  int64_t lowest;
+  int64_t highest;
+};
+
+fitting_range fitting_range_of(const column& c) {
+  int64_t power = 1;
+  for (int k = 1; k < c.width; ++k) power *= 10;
+  return {std::max<int64_t>(c.lowest, 1 - power), std::min<int64_t>(c.highest, 10 * power - 1)};
+}
+
+// A value of each digit count, with each sign, that fits: 0, 9, 10, 99,
+// 100, ... up to the limits.
+std::vector<int32_t> fitting_values(fitting_range range) {
   std::vector<int32_t> values = {0};
-  for (int64_t power = 10; power / 10 <= highest; power *= 10) {
+  for (int64_t power = 10; power / 10 <= range.highest; power *= 10) {
     for (int64_t v : {power / 10, power - 1, -(power / 10), -(power - 1)}) {
-      if (v >= lowest && v <= highest) values.push_back(static_cast<int32_t>(v));
+      if (v >= range.lowest && v <= range.highest) values.push_back(static_cast<int32_t>(v));
     }
   }
-  values.push_back(static_cast<int32_t>(lowest));
-  values.push_back(static_cast<int32_t>(highest));
+  values.push_back(static_cast<int32_t>(range.lowest));
+  values.push_back(static_cast<int32_t>(range.highest));
   return values;
 }
 
-// Each wide column at every digit count, beside neighbours at their widest
+star_record with_printed(star_record r, const column& c, int32_t printed) {
+  int32_t stored = c.kind == field_kind::offset_byte ? printed - offset_byte_base : printed;
+  set_stored_value(r, static_cast<std::size_t>(c.field - 1), stored);
+  return r;
+}
+
+// Each column at every digit count, beside neighbours at their widest
 // fitting values and beside zeros: a word put one place off, a lost blank
 // or a sign in the wrong word shows.
 TEST_P(FittingColumns, MatchPrintfAtEveryDigitCountInEveryColumn) {
-  const star_record widest = widest_fitting_record();
-  const struct {
-    int32_t star_record::*field;
-    int64_t lowest;
-    int64_t highest;
-  } wide32[] = {{&star_record::f1, -999999999, INT32_MAX},
-                {&star_record::f2, INT32_MIN, INT32_MAX},
-                {&star_record::f12, -9999999, 99999999},
-                {&star_record::f13, -99999, 999999},
-                {&star_record::f18, INT32_MIN, INT32_MAX}};
-  for (const star_record& around : {star_record{}, widest}) {
-    for (const auto& column : wide32) {
-      for (int32_t v : fitting_values(column.lowest, column.highest)) {
-        star_record r = around;
-        r.*column.field = v;
-        ASSERT_TRUE(every_value_fits(r)) << v;
-        ASSERT_EQ(line_written(GetParam(), r), printf_line(r)) << v;
-      }
-    }
-    for (int16_t star_record::*field : {&star_record::f3, &star_record::f10, &star_record::f11,
-                                        &star_record::f19, &star_record::f20, &star_record::f21}) {
-      int64_t lowest = field == &star_record::f3 ? -9999 : INT16_MIN;
-      for (int32_t v : fitting_values(lowest, INT16_MAX)) {
-        star_record r = around;
-        r.*field = static_cast<int16_t>(v);
-        ASSERT_EQ(line_written(GetParam(), r), printf_line(r)) << v;
+  for (const star_record& around : {star_record{}, widest_fitting_record()}) {
+    for (const column& c : columns) {
+      for (int32_t v : fitting_values(fitting_range_of(c))) {
+        star_record r = with_printed(around, c, v);
+        ASSERT_TRUE(every_value_fits(r)) << "column " << c.field << ": " << v;
+        ASSERT_EQ(line_written(GetParam(), r), printf_line(r)) << "column " << c.field << ": " << v;
       }
     }
   }
@@ -86,26 +88,16 @@ TEST_P(FittingColumns, MatchPrintfAtEveryDigitCountInEveryColumn) {
 // Every column at once with a random sign and digit count.
 TEST_P(FittingColumns, MatchPrintfForValuesOfRandomLengths) {
   random_source random{20261223};
-  auto any_length = [&random](int64_t lowest, int64_t highest) {
+  auto any_length = [&random](fitting_range range) {
     int64_t limit = 1;
     for (int64_t digits = random.between(1, 10); digits > 0; --digits) limit *= 10;
-    int64_t low = lowest > -limit ? lowest : -limit + 1;
-    int64_t high = highest < limit ? highest : limit - 1;
+    int64_t low = range.lowest > -limit ? range.lowest : -limit + 1;
+    int64_t high = range.highest < limit ? range.highest : limit - 1;
     return static_cast<int32_t>(random.between(low, high));
   };
   for (int n = 0; n < 20000; ++n) {
-    unsigned char bytes[star_record_size];
-    make_full_range_record(random, bytes);
-    star_record r = decode_star_record(bytes);
-    r.f1 = any_length(-999999999, INT32_MAX);
-    r.f2 = any_length(INT32_MIN, INT32_MAX);
-    r.f3 = static_cast<int16_t>(any_length(-9999, INT16_MAX));
-    r.f12 = any_length(-9999999, 99999999);
-    r.f13 = any_length(-99999, 999999);
-    r.f18 = any_length(INT32_MIN, INT32_MAX);
-    for (int8_t* byte : {&r.f6, &r.f8, &r.f9}) {
-      if (*byte <= -100) *byte = static_cast<int8_t>(*byte + 100);
-    }
+    star_record r{};
+    for (const column& c : columns) r = with_printed(r, c, any_length(fitting_range_of(c)));
     ASSERT_TRUE(every_value_fits(r)) << n;
     ASSERT_EQ(line_written(GetParam(), r), printf_line(r)) << n;
   }

@@ -2,19 +2,64 @@
 // in the struct, little-endian, so on a little-endian machine one copy does it.
 #include "catalogue/star_record.h"
 
+#include <array>
 #include <bit>
-#include <cstddef>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little,
               "zone files are little-endian; this build copies them as they are");
-static_assert(sizeof(star_record) == star_record_size);
-static_assert(offsetof(star_record, f2) == 4 && offsetof(star_record, f3) == 8);
-static_assert(offsetof(star_record, f4) == 10 && offsetof(star_record, f10) == 16);
-static_assert(offsetof(star_record, f12) == 20 && offsetof(star_record, f13) == 24);
-static_assert(offsetof(star_record, f14) == 28 && offsetof(star_record, f18) == 32);
-static_assert(offsetof(star_record, f19) == 36 && offsetof(star_record, f22) == 42);
-static_assert(offsetof(star_record, f23) == 43);
+static_assert(sizeof(star_record) == star_record_size,
+              "a field the table places where its type's alignment forbids leaves padding");
+
+namespace {
+
+// Whether each field of the struct lies at its offset in the table, with
+// its size and signedness: a record whose every byte holds its own place
+// shows each field's first byte.
+constexpr bool struct_follows_table() {
+  std::array<unsigned char, star_record_size> places{};
+  for (std::size_t at = 0; at < places.size(); ++at) places[at] = static_cast<unsigned char>(at);
+  const star_record r = std::bit_cast<star_record>(places);
+  bool follows = true;
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    ((follows = follows &&
+                sizeof(stored_value<i>(r)) == static_cast<std::size_t>(columns[i].size) &&
+                std::is_signed_v<decltype(stored_value<i>(r))> &&
+                (static_cast<uint32_t>(stored_value<i>(r)) & 0xFF) ==
+                    static_cast<uint32_t>(columns[i].offset)),
+     ...);
+  }
+  (std::make_index_sequence<columns.size()>());
+  return follows;
+}
+static_assert(struct_follows_table(), "star_record's fields must follow the column table");
+
+template <std::size_t... i>
+int32_t printed_value_of(const star_record& r, std::size_t column, std::index_sequence<i...>) {
+  int32_t value = 0;
+  ((column == i ? (value = printed_value<i>(r), true) : false) || ...);
+  return value;
+}
+
+template <std::size_t... i>
+void set_stored_value_of(star_record& r, std::size_t column, int32_t stored,
+                         std::index_sequence<i...>) {
+  ((column == i ? (stored_value<i>(r) =
+                       static_cast<std::remove_reference_t<decltype(stored_value<i>(r))>>(stored),
+                   true)
+                : false) ||
+   ...);
+}
+
+}  // namespace
+
+int32_t printed_value(const star_record& r, std::size_t column) {
+  return printed_value_of(r, column, std::make_index_sequence<columns.size()>());
+}
+
+void set_stored_value(star_record& r, std::size_t column, int32_t stored) {
+  set_stored_value_of(r, column, stored, std::make_index_sequence<columns.size()>());
+}
 
 star_record decode_star_record(const unsigned char (&bytes)[star_record_size]) {
   star_record record;
