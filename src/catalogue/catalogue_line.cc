@@ -5,55 +5,39 @@
 // value takes the general way here, column by column from the left.
 #include "catalogue/catalogue_line.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "catalogue/byte_text.h"
 #include "catalogue/columns.h"
+#include "catalogue/decimal.h"
 #include "catalogue/fitting_columns.h"
 #include "catalogue/magnitude.h"
 
 namespace {
 
-// 1 to 10, with no loop: the bit width gives the count or one less.
-int decimal_digits(uint32_t magnitude) {
-  static constexpr uint32_t at_least[10] = {0,      10,      100,      1000,      10000,
-                                            100000, 1000000, 10000000, 100000000, 1000000000};
-  int guess = static_cast<int>((std::bit_width(magnitude | 1u) * 1233) >> 12);
-  return guess + (magnitude >= at_least[guess] ? 1 : 0);
+// Every column's widest text fits the run of blanks its digits go behind.
+constexpr bool every_column_within_slack() {
+  for (const column& c : columns) {
+    if (static_cast<std::size_t>(widest_text(c)) > column_slack) return false;
+  }
+  return true;
 }
-
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+static_assert(every_column_within_slack());
 
 // Puts value right-aligned in a column of the given width at out, and
 // returns the place after it. A value wider than the column is taken whole.
 // The digits go straight into place behind a fixed run of blanks, so out
 // needs column_slack bytes of room beyond the line.
 char* put_column(char* out, int32_t value, int width) {
-  static_assert(max_catalogue_line_width - catalogue_line_width < column_slack);
   uint32_t magnitude = magnitude_of(value);
   int length = decimal_digits(magnitude) + (value < 0 ? 1 : 0);
   int taken = length > width ? length : width;
   std::memset(out, ' ', column_slack);
   // The sign goes first, where a positive value's first digit overwrites it.
   out[taken - length] = '-';
-  char* p = out + taken;
-  while (magnitude >= 100) {
-    p -= 2;
-    std::memcpy(p, digit_pairs + 2 * std::size_t{magnitude % 100}, 2);
-    magnitude /= 100;
-  }
-  if (magnitude >= 10) {
-    p -= 2;
-    std::memcpy(p, digit_pairs + 2 * std::size_t{magnitude}, 2);
-  } else {
-    *--p = static_cast<char>('0' + magnitude);
-  }
+  put_digits_before(out + taken, magnitude);
   return out + taken;
 }
 
