@@ -1,0 +1,33 @@
+// A corrected star record as a line of comma-separated values: the 23
+// printed values in column order, each in plain decimal with nothing
+// around it, and no line end. The header line names the columns F1 to F23.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "catalogue/columns.h"
+#include "catalogue/star_record.h"
+
+constexpr std::size_t max_csv_line_width = [] {
+  std::size_t width = columns.size() - 1;  // the commas
+  for (const column& c : columns) {
+    width += static_cast<std::size_t>(text_length(c.lowest) > text_length(c.highest)
+                                          ? text_length(c.lowest)
+                                          : text_length(c.highest));
+  }
+  return width;
+}();
+
+struct csv_line {
+  char text[max_csv_line_width + 1];  // and the comma after the last value
+  std::size_t length;
+
+  std::string_view view() const { return {text, length}; }
+};
+
+csv_line format_csv_line(const star_record& record);
+
+// "F1,F2,...,F23", without line end.
+std::string csv_header();

@@ -1,0 +1,218 @@
+// The FITS file's cards and rows. Cards are 80 characters in the standard's
+// fixed format: the keyword in 8 columns, "= ", then a number right-aligned
+// to column 30 or a string in quotes from column 11, then the comment.
+#include "catalogue/fits_table.h"
+
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t card_size = 80;
+
+// Adds cards to a header.
+class cards {
+ public:
+  void add(std::string_view text) {
+    std::string card(text.substr(0, card_size));
+    card.resize(card_size, ' ');
+    text_ += card;
+  }
+
+  void number(std::string_view key, long long value, std::string_view comment = {}) {
+    std::string text = std::to_string(value);
+    add(keyword(key) + std::string(20 - text.size(), ' ') + text + note(comment));
+  }
+
+  void logical(std::string_view key, bool value, std::string_view comment = {}) {
+    add(keyword(key) + std::string(19, ' ') + (value ? "T" : "F") + note(comment));
+  }
+
+  // A string of at least eight characters between its quotes; a quote in
+  // it is doubled.
+  void string(std::string_view key, std::string_view value, std::string_view comment = {}) {
+    std::string quoted;
+    for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    if (quoted.size() < 8) quoted.resize(8, ' ');
+    std::string text = "'" + quoted + "'";
+    if (text.size() < 20) text.resize(20, ' ');
+    add(keyword(key) + text + note(comment));
+  }
+
+  void history(std::string_view text) { add("HISTORY " + std::string(text)); }
+
+  // The END card and blanks to the end of the block.
+  std::string finish() {
+    add("END");
+    text_.resize((text_.size() + fits_block_size - 1) / fits_block_size * fits_block_size, ' ');
+    return text_;
+  }
+
+ private:
+  static std::string keyword(std::string_view key) {
+    std::string text(key);
+    text.resize(8, ' ');
+    return text + "= ";
+  }
+
+  static std::string note(std::string_view comment) {
+    return comment.empty() ? std::string() : " / " + std::string(comment);
+  }
+
+  std::string text_;
+};
+
+constexpr std::string_view checksum_placeholder = "0000000000000000";
+
+uint32_t ones_complement_sum(uint32_t a, uint32_t b) {
+  uint64_t sum = uint64_t{a} + b;
+  return static_cast<uint32_t>((sum & 0xFFFFFFFF) + (sum >> 32));
+}
+
+// Puts the HDU's checksum into its header, whose CHECKSUM card holds the
+// placeholder: the encoded complement makes the sum of the whole HDU -0.
+std::string with_checksum(std::string header, uint32_t data_sum) {
+  fits_checksum sum;
+  sum.add(reinterpret_cast<const unsigned char*>(header.data()), header.size());
+  std::string text = fits_checksum_text(ones_complement_sum(sum.value(), data_sum));
+  header.replace(header.find(checksum_placeholder), text.size(), text);
+  return header;
+}
+
+void add_checksum_cards(cards& header, uint32_t data_sum) {
+  header.string("CHECKSUM", checksum_placeholder, "HDU checksum");
+  header.string("DATASUM", std::to_string(data_sum), "data unit checksum");
+}
+
+// What each column holds, for its TCOMMn card.
+std::string column_comment(const column& c) {
+  std::string field = "field " + std::to_string(c.field);
+  if (c.field == declination_field) return "declination in milliarcseconds (" + field + ")";
+  if (c.field == right_ascension_field) {
+    return field + " times the cosine of the declination, rounded";
+  }
+  switch (c.kind) {
+    case field_kind::int32:
+      return field + ", a 32-bit integer";
+    case field_kind::int16:
+      return field + ", a 16-bit integer";
+    case field_kind::signed_byte:
+      return field + ", a signed byte";
+    case field_kind::offset_byte:
+      return field + ", an offset byte: its stored value plus 127";
+  }
+  return field;
+}
+
+template <int bytes>
+unsigned char* put_big_endian(unsigned char* out, int32_t value) {
+  auto bits = static_cast<uint32_t>(value);
+  for (int k = 0; k < bytes; ++k)
+    out[k] = static_cast<unsigned char>(bits >> (8 * (bytes - 1 - k)));
+  return out + bytes;
+}
+
+template <std::size_t... i>
+void put_row(const star_record& r, unsigned char* out, std::index_sequence<i...>) {
+  ((out = put_big_endian<fits_field_size(columns[i])>(out, printed_value<i>(r))), ...);
+}
+
+}  // namespace
+
+void put_fits_row(const star_record& record, unsigned char* out) {
+  put_row(record, out, std::make_index_sequence<columns.size()>());
+}
+
+void fits_checksum::add(const unsigned char* bytes, std::size_t size) {
+  std::size_t at = 0;
+  for (; at < size && phase_ != 0; ++at, phase_ = (phase_ + 1) % 4) {
+    sum_ += uint64_t{bytes[at]} << (8 * (3 - phase_));
+  }
+  for (; at + 4 <= size; at += 4) {
+    sum_ += uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 |
+            uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
+  }
+  for (; at < size; ++at, phase_ = (phase_ + 1) % 4) {
+    sum_ += uint64_t{bytes[at]} << (8 * (3 - phase_));
+  }
+  // Folded now, so that no run of pieces can overflow the 64 bits.
+  while (sum_ >> 32) sum_ = (sum_ & 0xFFFFFFFF) + (sum_ >> 32);
+}
+
+uint32_t fits_checksum::value() const { return static_cast<uint32_t>(sum_); }
+
+// Each byte of the complement becomes four characters that add up to it
+// above '0', moved off the punctuation between the digits and the letters;
+// the 16 characters are turned one place right, as the card's value starts
+// one byte before a word.
+std::string fits_checksum_text(uint32_t sum) {
+  constexpr unsigned char excluded[] = {0x3a, 0x3b, 0x3c, 0x3d, 0x3e, 0x3f, 0x40,
+                                        0x5b, 0x5c, 0x5d, 0x5e, 0x5f, 0x60};
+  uint32_t value = ~sum;
+  char ascii[16];
+  for (int i = 0; i < 4; ++i) {
+    int byte = static_cast<int>((value >> (8 * (3 - i))) & 0xFF);
+    int quotient = byte / 4 + '0';
+    int ch[4] = {quotient + byte % 4, quotient, quotient, quotient};
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (unsigned char bad : excluded) {
+        for (int j = 0; j < 4; j += 2) {
+          if (ch[j] == bad || ch[j + 1] == bad) {
+            ++ch[j];
+            --ch[j + 1];
+            moved = true;
+          }
+        }
+      }
+    }
+    for (int j = 0; j < 4; ++j) ascii[4 * j + i] = static_cast<char>(ch[j]);
+  }
+  std::string text(16, ' ');
+  for (int i = 0; i < 16; ++i) text[static_cast<std::size_t>(i)] = ascii[(i + 15) % 16];
+  return text;
+}
+
+std::string fits_primary_header() {
+  cards header;
+  header.logical("SIMPLE", true, "conforms to the FITS standard");
+  header.number("BITPIX", 8);
+  header.number("NAXIS", 0, "no data: the stars are in the table that follows");
+  header.logical("EXTEND", true);
+  add_checksum_cards(header, 0);
+  return with_checksum(header.finish(), 0);
+}
+
+std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
+  cards header;
+  header.string("XTENSION", "BINTABLE", "binary table");
+  header.number("BITPIX", 8);
+  header.number("NAXIS", 2);
+  header.number("NAXIS1", static_cast<long long>(fits_row_size), "bytes in a row");
+  header.number("NAXIS2", static_cast<long long>(rows), "stars");
+  header.number("PCOUNT", 0);
+  header.number("GCOUNT", 1);
+  header.number("TFIELDS", static_cast<long long>(columns.size()));
+  for (const column& c : columns) {
+    std::string n = std::to_string(c.field);
+    header.string("TTYPE" + n, "F" + n);
+    header.string("TFORM" + n, fits_field_size(c) == 4 ? "1J" : "1I");
+    if (c.field == declination_field) header.string("TUNIT" + n, "mas");
+    header.string("TCOMM" + n, column_comment(c));
+  }
+  header.string("EXTNAME", "ZONE");
+  header.number("ZONE", zone, "zone number");
+  header.history("F12 is field 12 times the cosine of the declination: F2 times the");
+  header.history("64-bit-significand number nearest pi/180, divided by 3600000, each");
+  header.history("step in x87 extended precision (64-bit significand, rounding to");
+  header.history("nearest), then rounded to a double; its cosine by the x87 FCOS");
+  header.history("instruction; the product rounded to the nearest integer, ties to");
+  header.history("even, of which the low 32 bits are kept.");
+  add_checksum_cards(header, data_sum);
+  return with_checksum(header.finish(), data_sum);
+}
+
+std::size_t fits_padding(uint64_t data_bytes) {
+  return static_cast<std::size_t>((fits_block_size - data_bytes % fits_block_size) %
+                                  fits_block_size);
+}

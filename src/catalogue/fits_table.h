@@ -1,0 +1,62 @@
+// A zone as a FITS file: an empty primary HDU, then one binary table
+// (BINTABLE) of a row per star, its columns F1 to F23 holding the printed
+// values (offset bytes 127 above their stored byte, F12 the corrected
+// value) as big-endian integers: 32-bit fields as 32-bit integers (1J), all
+// others as 16-bit ones (1I), so that every reader gives exact integers.
+// Every HDU carries CHECKSUM and DATASUM; no card depends on the run, so
+// the same zone gives the same bytes everywhere.
+//
+// The file is written as: the primary HDU, the table's header for a row
+// count not yet known, the rows, the padding of the last block; then the
+// header is written again in its place with the row count and checksums.
+// It keeps its size, so nothing after it moves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "catalogue/columns.h"
+#include "catalogue/star_record.h"
+
+constexpr std::size_t fits_block_size = 2880;
+
+constexpr int fits_field_size(const column& c) { return c.kind == field_kind::int32 ? 4 : 2; }
+
+constexpr std::size_t fits_row_size = [] {
+  std::size_t size = 0;
+  for (const column& c : columns) size += static_cast<std::size_t>(fits_field_size(c));
+  return size;
+}();
+
+// Puts the row of a corrected record at out, fits_row_size bytes.
+void put_fits_row(const star_record& record, unsigned char* out);
+
+// The FITS checksum of bytes that come in pieces: the ones' complement sum
+// of their big-endian 32-bit words, a piece starting wherever the last
+// ended.
+class fits_checksum {
+ public:
+  void add(const unsigned char* bytes, std::size_t size);
+  void add(const fits_checksum& other);  // bytes that followed these, a whole number of words in
+  uint32_t value() const;
+
+ private:
+  uint64_t sum_ = 0;
+  std::size_t phase_ = 0;  // where in its word the next byte falls
+};
+
+// The 16 characters of the CHECKSUM card for an HDU whose sum, with the
+// card holding 16 zeros, is sum.
+std::string fits_checksum_text(uint32_t sum);
+
+// The primary HDU, complete: one block.
+std::string fits_primary_header();
+
+// The table's header, a whole number of blocks, for the zone, its row count
+// and the checksum of its data (rows and padding). Its size is the same for
+// every row count.
+std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum);
+
+// The zero bytes that pad data of this many bytes to a whole block.
+std::size_t fits_padding(uint64_t data_bytes);

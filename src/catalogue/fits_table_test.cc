@@ -1,0 +1,129 @@
+#include "catalogue/fits_table.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/correction.h"
+#include "catalogue/worked_example.h"
+
+namespace {
+
+uint32_t checksum_of(const std::string& bytes, uint32_t more = 0) {
+  fits_checksum sum;
+  sum.add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  uint64_t total = uint64_t{sum.value()} + more;
+  return static_cast<uint32_t>((total & 0xFFFFFFFF) + (total >> 32));
+}
+
+std::vector<std::string> cards_of(const std::string& header) {
+  std::vector<std::string> cards;
+  for (std::size_t at = 0; at < header.size(); at += 80) cards.push_back(header.substr(at, 80));
+  return cards;
+}
+
+std::string card_starting(const std::string& header, const std::string& key) {
+  for (const std::string& card : cards_of(header)) {
+    if (card.compare(0, key.size(), key) == 0) return card;
+  }
+  return {};
+}
+
+// With its CHECKSUM card in place, an HDU's words add up to -0 (all ones).
+TEST(FitsTable, EachHeaderMakesItsHduSumMinusZero) {
+  std::string primary = fits_primary_header();
+  ASSERT_EQ(primary.size(), fits_block_size);
+  EXPECT_EQ(checksum_of(primary), 0xFFFFFFFFu);
+  EXPECT_EQ(primary.substr(0, 30), "SIMPLE  =                    T");
+  EXPECT_EQ(card_starting(primary, "DATASUM").substr(0, 20), "DATASUM = '0       '");
+
+  for (uint32_t data_sum : {0u, 1u, 0x12345678u, 0xFFFFFFFEu}) {
+    std::string table = fits_table_header(7, 1523, data_sum);
+    EXPECT_EQ(checksum_of(table, data_sum), 0xFFFFFFFFu) << data_sum;
+    EXPECT_NE(card_starting(table, "DATASUM").find("'" + std::to_string(data_sum)),
+              std::string::npos);
+  }
+}
+
+TEST(FitsTable, TableHeaderKeepsItsSizeAndSaysWhatItHolds) {
+  std::string few = fits_table_header(7, 0, 0);
+  std::string many = fits_table_header(7, 97612893, 0);
+  EXPECT_EQ(few.size() % fits_block_size, 0u);
+  EXPECT_EQ(few.size(), many.size());
+  EXPECT_EQ(card_starting(many, "NAXIS2"),
+            std::string("NAXIS2  =             97612893 / stars") + std::string(42, ' '));
+  EXPECT_EQ(card_starting(few, "XTENSION").substr(0, 20), "XTENSION= 'BINTABLE'");
+  EXPECT_EQ(card_starting(few, "NAXIS1").substr(0, 30), "NAXIS1  =                   56");
+  EXPECT_EQ(card_starting(few, "TFORM1 ").substr(0, 20), "TFORM1  = '1J      '");
+  EXPECT_EQ(card_starting(few, "TFORM3 ").substr(0, 20), "TFORM3  = '1I      '");
+  EXPECT_EQ(card_starting(few, "TFORM4 ").substr(0, 20), "TFORM4  = '1I      '");
+  EXPECT_EQ(card_starting(few, "TTYPE23").substr(0, 20), "TTYPE23 = 'F23     '");
+  EXPECT_EQ(card_starting(few, "TUNIT2 ").substr(0, 20), "TUNIT2  = 'mas     '");
+  EXPECT_EQ(card_starting(few, "EXTNAME").substr(0, 20), "EXTNAME = 'ZONE    '");
+  EXPECT_EQ(card_starting(few, "ZONE   ").substr(0, 30), "ZONE    =                    7");
+  EXPECT_EQ(cards_of(few).back(), std::string(80, ' '));
+  for (const std::string& card : cards_of(few)) {
+    for (char c : card) ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << card;
+  }
+}
+
+// Known encodings: the complement of the sum, four characters for each of
+// its bytes, none of them punctuation.
+TEST(FitsTable, ChecksumTextIsAlphanumeric) {
+  for (uint32_t sum : {0u, 1u, 0xFFFFFFFFu, 0x80000000u, 0x3A3B3C3Du, 0xDEADBEEFu}) {
+    std::string text = fits_checksum_text(sum);
+    ASSERT_EQ(text.size(), 16u);
+    for (char c : text) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << text;
+  }
+}
+
+TEST(FitsTable, RowHoldsThePrintedValuesBigEndian) {
+  star_record record = decode_star_record(worked_example_record);
+  correct_star_record(record);
+  unsigned char row[fits_row_size];
+  put_fits_row(record, row);
+  const unsigned char expected[fits_row_size] = {
+      0x00, 0x12, 0xD6, 0x87,  // 1234567
+      0x09, 0xA7, 0xEC, 0x80,  // 162000000
+      0x05, 0xDC,              // 1500
+      0x00, 0x64,              // 100: the offset byte -27 plus 127
+      0x00, 0x7F,              // 127
+      0xFF, 0xFB,              // -5
+      0x00, 0x00,              // 0
+      0x00, 0x0C,              // 12
+      0x00, 0x00,              // 0
+      0xFF, 0x06,              // -250
+      0x00, 0x1E,              // 30
+      0x00, 0x00, 0x1B, 0x9F,  // 7071, corrected
+      0x00, 0x00, 0x00, 0x2A,  // 42
+      0x00, 0x80,              // 128
+      0xFF, 0xFF,              // -1
+      0x00, 0xFE,              // 254
+      0x00, 0x1B,              // 27
+      0xFF, 0x8B, 0x34, 0x4F,  // -7654321
+      0x00, 0x00,              // 0
+      0xFF, 0xFF,              // -1
+      0x7F, 0xFF,              // 32767
+      0x00, 0xB1,              // 177
+      0x00, 0x4D,              // 77
+  };
+  EXPECT_EQ(std::string(row, row + fits_row_size), std::string(expected, expected + fits_row_size));
+}
+
+// A sum taken over pieces that start anywhere in a word is the sum of the
+// whole.
+TEST(FitsTable, ChecksumOfPiecesIsTheChecksumOfTheWhole) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 37 + 11);
+  fits_checksum pieces;
+  std::size_t at = 0;
+  for (std::size_t piece : {1, 2, 3, 58, 7, 116, 5}) {
+    pieces.add(reinterpret_cast<const unsigned char*>(bytes.data()) + at, piece);
+    at += piece;
+  }
+  pieces.add(reinterpret_cast<const unsigned char*>(bytes.data()) + at, bytes.size() - at);
+  EXPECT_EQ(pieces.value(), checksum_of(bytes));
+}
+
+}  // namespace
