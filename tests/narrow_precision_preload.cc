@@ -5,6 +5,9 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <cerrno>
+#include <new>
+
 #include "narrow_precision_mode.h"
 
 namespace {
@@ -27,12 +30,14 @@ __attribute__((constructor)) void narrow_first_thread() { enter_narrow_precision
 }  // namespace
 
 // Takes the place of the C library's, which it calls with a routine that
-// enters the mode first.
+// enters the mode first. (The C library's parameter names are reserved.)
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
                               void* (*routine)(void*), void* argument) {
   using create_function = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
   static const auto create = reinterpret_cast<create_function>(dlsym(RTLD_NEXT, "pthread_create"));
-  auto* start = new thread_start{routine, argument};
+  auto* start = new (std::nothrow) thread_start{routine, argument};
+  if (start == nullptr) return EAGAIN;
   int error = create(thread, attributes, start_narrow, start);
   if (error != 0) delete start;
   return error;
