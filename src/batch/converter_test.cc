@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/correction.h"
 #include "catalogue/x87.h"
+#include "hard_corrections.h"
 #include "narrow_precision_mode.h"
 #include "platform/test_system.h"
 #include "synthetic_records.h"
@@ -28,19 +28,10 @@ std::string edge_zone() {
   return bytes;
 }
 
-int32_t corrected(int32_t declination, int32_t right_ascension) {
-  star_record record{};
-  record.f2 = declination;
-  record.f12 = right_ascension;
-  correct_star_record(record);
-  return record.f12;
-}
-
 // What the thread saw: the hard cases corrected in the mode it started
 // in, then whether the converter left it in the numeric mode.
 struct thread_start {
-  int32_t sixty_degrees = 0;
-  int32_t forty_five_degrees = 0;
+  hard_corrections before{};
   bool in_mode_after = false;
 };
 
@@ -53,8 +44,7 @@ std::string convert_on_new_thread(const std::string& zone, Enter enter, thread_s
   zone_task task{"z001", "c001", {}, false};
   std::thread converter([&] {
     enter();
-    seen.sixty_degrees = corrected(216000000, -5);
-    seen.forty_five_degrees = corrected(162000000, -10000);
+    seen.before = hard_corrections_in_this_thread();
     bool handed = false;
     conversion_progress progress;
     run_converter(
@@ -72,14 +62,14 @@ TEST(Converter, SetsTheNumericModeOnAThreadThatStartsInAnother) {
   const std::string zone = edge_zone();
   thread_start proper;
   const std::string expected = convert_on_new_thread(zone, set_extended_precision_mode, proper);
-  ASSERT_EQ(proper.sixty_degrees, -2);
-  ASSERT_EQ(proper.forty_five_degrees, -7071);
+  ASSERT_EQ(proper.before.sixty_degrees, -2);
+  ASSERT_EQ(proper.before.forty_five_degrees, -7071);
 
   thread_start narrow;
   const std::string lines = convert_on_new_thread(zone, enter_narrow_precision_mode, narrow);
   // The thread really started in a mode that gets the hard cases wrong.
-  ASSERT_EQ(narrow.sixty_degrees, -3);
-  ASSERT_EQ(narrow.forty_five_degrees, -7072);
+  ASSERT_EQ(narrow.before.sixty_degrees, -3);
+  ASSERT_EQ(narrow.before.forty_five_degrees, -7072);
   EXPECT_TRUE(narrow.in_mode_after);
   EXPECT_EQ(lines, expected);
 }
