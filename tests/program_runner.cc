@@ -43,15 +43,19 @@ void limit(int resource, long bytes) {
   setrlimit(resource, &value);
 }
 
-// In the child: runs the program with only LC_ALL set, and the
-// sanitizers' options when the tests have them, so that a sanitizer's
-// finding cannot pass for the program's own exit status. Never returns.
+// In the child: runs the program with only LC_ALL set, the sanitizers'
+// options when the tests have them, so that a sanitizer's finding cannot
+// pass for the program's own exit status, and LD_PRELOAD when a library is
+// to be preloaded. Never returns.
 [[noreturn]] void exec_program(const std::string& program, const char* locale,
-                               const std::vector<std::string>& extra = {}) {
+                               const std::vector<std::string>& extra = {},
+                               const std::string& preload = "") {
   std::string setting = std::string("LC_ALL=") + locale;
   std::string sanitizer_options = "ASAN_OPTIONS=";
   if (const char* options = getenv("ASAN_OPTIONS")) sanitizer_options += options;
-  char* environment[] = {setting.data(), sanitizer_options.data(), nullptr};
+  std::string preloaded = "LD_PRELOAD=" + preload;
+  char* environment[] = {setting.data(), sanitizer_options.data(),
+                         preload.empty() ? nullptr : preloaded.data(), nullptr};
   std::vector<std::string> words = {program};  // the arguments are writable strings
   words.insert(words.end(), extra.begin(), extra.end());
   std::vector<char*> arguments;
@@ -104,8 +108,9 @@ void record_end(int status, run_result& result) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
   }
   (void)signal(SIGPIPE, SIG_DFL);
-  exec_program(drop_privileges ? dir / ".bin/zoneconv" : program_path(), options.locale,
-               options.arguments);
+  std::string program = options.program.empty() ? program_path() : options.program;
+  exec_program(drop_privileges ? dir / ".bin/zoneconv" : program, options.locale, options.arguments,
+               options.preload);
 }
 
 // Waits a few seconds (tries twentieths of a second) for the child to

@@ -20,6 +20,8 @@ struct run_options {
   long address_space_limit = -1;       // RLIMIT_AS in bytes, when set
   const char* locale = "C";            // LC_ALL
   std::vector<std::string> arguments;  // after the program's name
+  std::string program;                 // another program to run, when set
+  std::string preload;                 // LD_PRELOAD, when set
 };
 
 struct run_result {

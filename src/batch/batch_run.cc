@@ -10,19 +10,12 @@
 #include <mutex>
 #include <thread>
 
-#include "batch/block_conversion.h"
+#include "batch/converter.h"
 #include "batch/progress.h"
 #include "batch/text_output.h"
 #include "platform/interrupt.h"
 
 namespace {
-
-struct zone_task {
-  std::string zone_file_name;
-  std::string converted_file_name;
-  zone_result result;
-  bool done = false;
-};
 
 class batch {
  public:
@@ -43,11 +36,9 @@ class batch {
     jobs = std::min({jobs, static_cast<int>(tasks_.size()), interrupt_slots});
     if (jobs <= 1) {
       progress_.tick = [this] { display_.update(counts()); };
-      conversion_blocks blocks;
-      for (zone_task& task : tasks_) {
-        convert(task, blocks, 0);
-        report(task);
-      }
+      run_converter(
+          system_, [this] { return next_task(); }, [this](zone_task& task) { report(task); }, 0,
+          progress_);
     } else {
       run_on_threads(jobs);
     }
@@ -56,9 +47,10 @@ class batch {
   }
 
  private:
-  void convert(zone_task& task, conversion_blocks& blocks, int slot) {
-    task.result = convert_zone_in_blocks(system_, task.zone_file_name, task.converted_file_name,
-                                         blocks, slot, progress_);
+  // The next zone not yet taken by any converter.
+  zone_task* next_task() {
+    std::size_t next = next_++;
+    return next < tasks_.size() ? &tasks_[next] : nullptr;
   }
 
   void run_on_threads(int jobs) {
@@ -66,13 +58,14 @@ class batch {
     converters.reserve(static_cast<std::size_t>(jobs));
     for (int slot = 0; slot < jobs; ++slot) {
       converters.emplace_back([this, slot] {
-        conversion_blocks blocks;
-        for (std::size_t next = next_++; next < tasks_.size(); next = next_++) {
-          convert(tasks_[next], blocks, slot);
-          std::lock_guard<std::mutex> hold(lock_);
-          tasks_[next].done = true;
-          finished_.notify_one();
-        }
+        run_converter(
+            system_, [this] { return next_task(); },
+            [this](zone_task& task) {
+              std::lock_guard<std::mutex> hold(lock_);
+              task.done = true;
+              finished_.notify_one();
+            },
+            slot, progress_);
       });
     }
     for (zone_task& task : tasks_) {

@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "catalogue/x87.h"
 #include "dialogue/console.h"
 #include "dialogue/dialogue.h"
 #include "frame/report.h"
@@ -42,7 +41,6 @@ void report_failure(console& c, failure f, const std::string& executable_path,
 }  // namespace
 
 int run_program(system_interface& system, const report_letters& letters) {
-  set_extended_precision_mode();
   // Made before the dialogue: nothing may need memory to report its lack.
   // The frame's own entry stands for the place that found memory lacking.
   const failure no_memory = out_of_memory(reinterpret_cast<uintptr_t>(&run_program));

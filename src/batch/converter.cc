@@ -1,0 +1,19 @@
+#include "batch/converter.h"
+
+#include "catalogue/x87.h"
+
+void run_converter(system_interface& system, const next_zone_task& next, const zone_task_done& done,
+                   int slot, conversion_progress& progress) {
+  // The mode belongs to the thread, and what a new thread starts in is the
+  // system's choice: Linux copies the mode of the thread that made it, but
+  // a thread of a 32-bit Windows process starts at 53-bit precision. So
+  // every converter sets it itself, before its first record, on whichever
+  // thread it runs.
+  set_extended_precision_mode();
+  conversion_blocks blocks;
+  while (zone_task* task = next()) {
+    task->result = convert_zone_in_blocks(system, task->zone_file_name, task->converted_file_name,
+                                          blocks, slot, progress);
+    done(*task);
+  }
+}
