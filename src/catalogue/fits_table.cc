@@ -198,6 +198,8 @@ std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
     header.string("TTYPE" + n, "F" + n);
     header.string("TFORM" + n, fits_field_size(c) == 4 ? "1J" : "1I");
     if (c.field == declination_field) header.string("TUNIT" + n, "mas");
+    // The width of the column in the text lines.
+    header.string("TDISP" + n, "I" + std::to_string(c.width));
     header.string("TCOMM" + n, column_comment(c));
   }
   header.string("EXTNAME", "ZONE");

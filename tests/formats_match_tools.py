@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""The FITS and CSV files of the batch mode, read by the field's own tools,
+hold exactly what the text lines print: fitsverify finds nothing to say,
+astropy verifies every checksum, astropy and fitsio (CFITSIO) give the same
+integer columns, Python's csv module reads the same values, the values
+printed at the columns' widths (the FITS file's TDISPn) are the text lines,
+and STILTS, where installed, turns the FITS file into zoneconv's own CSV.
+
+    formats_match_tools.py ZONECONV MAKE_ZONE [EMULATOR...]
+"""
+import csv
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import fitsio
+import numpy
+from astropy.io import fits
+from astropy.table import Table
+
+program, make_zone, *emulator = sys.argv[1:]
+
+# Zone kinds: catalogue-like, any bytes, the correction's edges, one record.
+zones = {
+    1: ["20000", "7"],
+    2: ["--full-range", "5000", "11"],
+    3: ["--edges", "4500", "13"],
+    4: ["1", "5"],
+}
+failures = []
+
+
+def fail(zone, what):
+    failures.append(f"zone {zone}: {what}")
+
+
+def run(*command, cwd):
+    return subprocess.run(command, cwd=cwd, check=True, capture_output=True)
+
+
+with tempfile.TemporaryDirectory() as work:
+    os.mkdir(os.path.join(work, "zones"))
+    os.mkdir(os.path.join(work, "out"))
+    for zone, arguments in zones.items():
+        kind, count = arguments[:-2], arguments[-2]
+        run(make_zone, *kind, count, f"zones/z{zone:03d}", arguments[-1], cwd=work)
+    listed = ",".join(str(zone) for zone in zones)
+    for form in ("text", "fits", "csv"):
+        run(*emulator, program, "-q", "-p", "zones/", "-f", "out/", "--format", form, listed,
+            cwd=work)
+
+    for zone in zones:
+        base = os.path.join(work, "out", f"{zone:03d}")
+        with open(base, "rb") as f:
+            lines = f.read().decode("ascii").split("\r\n")
+        assert lines[-1] == ""
+        lines = lines[:-1]
+
+        verified = subprocess.run(["fitsverify", base + ".fits"], capture_output=True, text=True)
+        if "0 warning(s) and 0 error(s)" not in verified.stdout:
+            fail(zone, "fitsverify says:\n" + verified.stdout)
+
+        with fits.open(base + ".fits", checksum=True) as hdus:
+            for hdu in hdus:
+                if hdu.verify_checksum() != 1 or hdu.verify_datasum() != 1:
+                    fail(zone, f"HDU {hdu.name}: checksum or datasum does not verify")
+            header = hdus["ZONE"].header
+            if header["ZONE"] != zone or header["NAXIS2"] != len(lines):
+                fail(zone, f"ZONE {header['ZONE']}, NAXIS2 {header['NAXIS2']}, {len(lines)} lines")
+            widths = [int(header[f"TDISP{n}"][1:]) for n in range(1, 24)]
+        table = Table.read(base + ".fits", hdu="ZONE")
+        by_cfitsio = fitsio.read(base + ".fits", ext="ZONE")
+        names = [f"F{n}" for n in range(1, 24)]
+        if table.colnames != names:
+            fail(zone, f"columns {table.colnames}")
+        for name in names:
+            if table[name].dtype.kind != "i" or by_cfitsio[name].dtype.kind != "i":
+                fail(zone, f"{name} is not read as integers")
+            if not numpy.array_equal(numpy.asarray(table[name]), by_cfitsio[name]):
+                fail(zone, f"astropy and fitsio differ in {name}")
+        rows = [[int(v) for v in row] for row in zip(*(by_cfitsio[name] for name in names))]
+
+        with open(base + ".csv", newline="") as f:
+            read = list(csv.reader(f))
+        if read[0] != names:
+            fail(zone, f"CSV header {read[0]}")
+        if [[int(v) for v in row] for row in read[1:]] != rows:
+            fail(zone, "the CSV values are not the FITS values")
+
+        printed = ["".join("%*d" % (w, v) for w, v in zip(widths, row)) for row in rows]
+        if printed != lines:
+            fail(zone, "the FITS values at the columns' widths are not the text lines")
+        # A line whose values all fit has its columns in place.
+        ends = numpy.cumsum(widths)
+        for line, row in zip(lines, rows):
+            if len(line) == ends[-1]:
+                parsed = [int(line[e - w:e]) for e, w in zip(ends, widths)]
+                if parsed != row:
+                    fail(zone, f"the text line {line!r} parsed by position is {parsed}")
+                    break
+
+        if shutil.which("stilts"):
+            converted = subprocess.run(["stilts", "tcopy", f"in={base}.fits", "ofmt=csv"],
+                                       capture_output=True, text=True)
+            with open(base + ".csv", newline="") as f:
+                own = f.read().replace("\r\n", "\n")
+            if converted.returncode != 0 or converted.stdout != own:
+                fail(zone, "STILTS' CSV of the FITS file is not zoneconv's CSV"
+                     + converted.stderr[-500:])
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print(f"{len(zones)} zones: fitsverify, astropy, fitsio, csv"
+      + (" and STILTS" if shutil.which("stilts") else "") + " agree with the text lines")
