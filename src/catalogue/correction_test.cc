@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/x87.h"
+#include "narrow_precision_mode.h"
 
 namespace {
 
@@ -27,19 +28,8 @@ TEST(Correction, DegreeConstantIsTheTenBytesOfTheExtendedFormat) {
   EXPECT_EQ(from_bytes, literal);
 }
 
-// Puts the x87 unit in 53-bit precision rounding downward, and the C
-// rounding mode downward: the mode some programs start in, and one in
-// which the corrected values go wrong.
-void leave_extended_precision_mode() {
-  std::fesetround(FE_DOWNWARD);
-  uint16_t word;
-  asm volatile("fnstcw %0" : "=m"(word));
-  word = static_cast<uint16_t>((word & ~0x0F00) | 0x0200 | 0x0400);
-  asm volatile("fldcw %0" : : "m"(word));
-}
-
 TEST(Correction, ModeSetterRestoresRoundToNearestExtendedMode) {
-  leave_extended_precision_mode();
+  enter_narrow_precision_mode();
   ASSERT_FALSE(in_extended_precision_mode());
   ASSERT_EQ(std::fegetround(), FE_DOWNWARD);
   ASSERT_EQ(corrected(162000000, -10000), -7072) << "the other mode makes no difference";
