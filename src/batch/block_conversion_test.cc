@@ -56,7 +56,7 @@ TEST(BlockConversion, ConvertsEveryWholeRecordIntoTheConvertedFile) {
 std::string record_of_width(int width) {
   struct wider {
     int field;
-    int64_t value;
+    int32_t value;
     int excess;
   };
   constexpr wider wide_values[] = {{13, INT32_MIN, 5}, {12, INT32_MIN, 3}, {1, INT32_MIN, 1},

@@ -16,8 +16,8 @@ TEST(ErrorCodes, MissingEntryIs2AndMissingDirectoryOnThePathIs3) {
 }
 
 struct errno_case {
-  int errno_value;
   const char* name;
+  int errno_value;
   int32_t code;
 };
 
@@ -26,33 +26,33 @@ struct errno_case {
 // there shows as a difference.
 // clang-format off
 constexpr errno_case known_errnos[] = {
-    {ENOENT, "ENOENT", 2},              // file not found
-    {ENOTDIR, "ENOTDIR", 3},            // path not found: a directory on the path is a file
-    {ENAMETOOLONG, "ENAMETOOLONG", 3},  // as Windows answers a name it cannot take
-    {ELOOP, "ELOOP", 3},                // links that never reach a file
-    {EMFILE, "EMFILE", 4},              // too many open files, for the process
-    {ENFILE, "ENFILE", 4},              // and for the whole system
-    {EACCES, "EACCES", 5},              // access denied
-    {EPERM, "EPERM", 5},
-    {EISDIR, "EISDIR", 5},              // a directory opened as a file, refused as on Windows
-    {EROFS, "EROFS", 5},                // a file system mounted read-only
-    {EBADF, "EBADF", 6},                // invalid handle
-    {ENOMEM, "ENOMEM", 8},              // not enough memory
-    {EBUSY, "EBUSY", 32},               // sharing violation: in use elsewhere
-    {ETXTBSY, "ETXTBSY", 32},           // a program being run is in use too
-    {EEXIST, "EEXIST", 80},             // file exists
-    {EINVAL, "EINVAL", 87},             // invalid parameter
-    {ESPIPE, "ESPIPE", 87},             // a position asked of a pipe
-    {EOVERFLOW, "EOVERFLOW", 87},       // a size or position beyond the types
-    {ENOSPC, "ENOSPC", 112},            // disk full
-    {EDQUOT, "EDQUOT", 112},            // the user's share of it is full
-    {EFBIG, "EFBIG", 112},              // a file-size limit, met as a full disk
-    {EAGAIN, "EAGAIN", 232},            // no data: a pipe that does not wait has none
-    {EPIPE, "EPIPE", 232},              // writing a pipe that is being closed
-    {EIO, "EIO", 1117},                 // I/O device error
-    {ENXIO, "ENXIO", 21},               // device not ready
-    {ENODEV, "ENODEV", 21},
-    {EFAULT, "EFAULT", 998},            // invalid access to memory
+    {"ENOENT", ENOENT, 2},              // file not found
+    {"ENOTDIR", ENOTDIR, 3},            // path not found: a directory on the path is a file
+    {"ENAMETOOLONG", ENAMETOOLONG, 3},  // as Windows answers a name it cannot take
+    {"ELOOP", ELOOP, 3},                // links that never reach a file
+    {"EMFILE", EMFILE, 4},              // too many open files, for the process
+    {"ENFILE", ENFILE, 4},              // and for the whole system
+    {"EACCES", EACCES, 5},              // access denied
+    {"EPERM", EPERM, 5},
+    {"EISDIR", EISDIR, 5},              // a directory opened as a file, refused as on Windows
+    {"EROFS", EROFS, 5},                // a file system mounted read-only
+    {"EBADF", EBADF, 6},                // invalid handle
+    {"ENOMEM", ENOMEM, 8},              // not enough memory
+    {"EBUSY", EBUSY, 32},               // sharing violation: in use elsewhere
+    {"ETXTBSY", ETXTBSY, 32},           // a program being run is in use too
+    {"EEXIST", EEXIST, 80},             // file exists
+    {"EINVAL", EINVAL, 87},             // invalid parameter
+    {"ESPIPE", ESPIPE, 87},             // a position asked of a pipe
+    {"EOVERFLOW", EOVERFLOW, 87},       // a size or position beyond the types
+    {"ENOSPC", ENOSPC, 112},            // disk full
+    {"EDQUOT", EDQUOT, 112},            // the user's share of it is full
+    {"EFBIG", EFBIG, 112},              // a file-size limit, met as a full disk
+    {"EAGAIN", EAGAIN, 232},            // no data: a pipe that does not wait has none
+    {"EPIPE", EPIPE, 232},              // writing a pipe that is being closed
+    {"EIO", EIO, 1117},                 // I/O device error
+    {"ENXIO", ENXIO, 21},               // device not ready
+    {"ENODEV", ENODEV, 21},
+    {"EFAULT", EFAULT, 998},            // invalid access to memory
 };
 // clang-format on
 

@@ -18,7 +18,9 @@ uintptr_t mapped_start_of_program() {
   static const char in_the_program = 0;
   const auto address = reinterpret_cast<uintptr_t>(&in_the_program);
   struct mapping {
-    uintptr_t start, end, offset;
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    uintptr_t offset = 0;
     std::string file;
   };
   std::vector<mapping> mappings;
@@ -27,7 +29,9 @@ uintptr_t mapped_start_of_program() {
     std::istringstream fields(line);
     mapping m;
     char dash;
-    std::string permissions, device, inode;
+    std::string permissions;
+    std::string device;
+    std::string inode;
     fields >> std::hex >> m.start >> dash >> m.end >> permissions >> m.offset >> device >> inode;
     fields >> std::ws;
     std::getline(fields, m.file);

@@ -111,8 +111,9 @@ struct test_system : system_interface {
   struct call_lock {
     std::recursive_mutex mutex;
     call_lock() = default;
-    call_lock(const call_lock&) {}
-    call_lock& operator=(const call_lock&) { return *this; }
+    call_lock(const call_lock& /*other*/) {}
+    // NOLINTNEXTLINE(cert-oop54-cpp): nothing is copied, so nothing is lost to itself
+    call_lock& operator=(const call_lock& /*other*/) { return *this; }
   };
   mutable call_lock lock_;
   [[nodiscard]] std::lock_guard<std::recursive_mutex> hold() const {
