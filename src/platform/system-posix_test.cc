@@ -46,8 +46,8 @@ uintptr_t mapped_start_of_program() {
   return 0;
 }
 
-// real_system's constructor also sets aside SIGPIPE and SIGXFSZ for this
-// test program, which none of its tests needs.
+// Making a real_system also ignores SIGPIPE and SIGXFSZ in this test
+// program; none of its tests depends on them.
 TEST(PosixSystem, LoadBaseIsWhereTheProgramsFileIsMapped) {
   uintptr_t mapped = mapped_start_of_program();
   if (mapped == 0) GTEST_SKIP() << "no /proc/self/maps";
