@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef ZONECONV_LOCK_WITH_FLOCK
+#include <sys/file.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -305,10 +308,15 @@ TEST(Run, ConvertedFileLockedByAnotherProgramIsInUse) {
   write_file(dir / "D:\\qz\\z007", worked_example_zone(1));
   write_file(dir / "qzc007", "being written by another run");
   int holder = open((dir / "qzc007").c_str(), O_WRONLY);
+  // The kind of lock the program takes itself.
+#ifdef ZONECONV_LOCK_WITH_FLOCK
+  EXPECT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+#else
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   EXPECT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+#endif
   run_result run = run_with_input(dir, "\n\n7\n");
   close(holder);
   EXPECT_EQ(run.exit_status, 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/worked_example.h"
+#include "dialogue/file_names.h"
 #include "platform/test_system.h"
 
 namespace {
@@ -42,6 +43,38 @@ TEST(BatchRun, StatusIsZeroWhenEveryZoneWasConvertedAndOneWhenALineIsLost) {
   EXPECT_EQ(system.contents("qzc007"), worked_example_lines(2));
   system.failures = {{{"write output", 2}, 232}};
   EXPECT_EQ(run_batch(system, settings), 1);
+}
+
+// Four converters on threads of their own, calling the system at once,
+// give the files and the report of one. Many small zones bring their calls
+// close together.
+TEST(BatchRun, SeveralJobsConvertAndReportAsOneDoes) {
+  batch_settings settings;
+  settings.pathz = "in/";
+  settings.fnbase = "out/";
+  for (int32_t zone = 1; zone <= 65; ++zone) settings.zones.push_back(zone);
+  std::string output;
+  std::string error_output;
+  for (int jobs : {1, 4}) {
+    test_system system;
+    for (int32_t zone = 1; zone <= 64; ++zone) {
+      system.add_file(zone_file_name("in/", zone), worked_example_zone(zone * 10));
+    }
+    system.add_file(zone_file_name("in/", 65), "");
+    settings.jobs = jobs;
+    EXPECT_EQ(run_batch(system, settings), 1) << jobs;
+    for (int32_t zone = 1; zone <= 64; ++zone) {
+      EXPECT_EQ(system.contents(converted_file_name("out/", zone)), worked_example_lines(zone * 10))
+          << jobs;
+    }
+    if (jobs == 1) {
+      output = system.output;
+      error_output = system.error_output;
+    }
+    EXPECT_EQ(system.output, output) << jobs;
+    EXPECT_EQ(system.error_output, error_output) << jobs;
+    EXPECT_EQ(system.open_files(), 0) << jobs;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include "batch/block_conversion.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "catalogue/line_references.h"
+#include "catalogue/star_record_printer.h"
 #include "catalogue/worked_example.h"
 #include "inout/io_error.h"
 #include "platform/test_system.h"
+#include "synthetic_records.h"
 
 namespace {
 
@@ -42,6 +47,70 @@ TEST(BlockConversion, ConvertsEveryWholeRecordIntoTheConvertedFile) {
     EXPECT_EQ(run.system.files.size(), 2u) << "a part file is left";
     EXPECT_EQ(run.system.open_files(), 0);
   }
+}
+
+// A record whose line is width characters long, from 125 to 138: values
+// that fit their columns, with some of them five, three or one characters
+// too wide for theirs instead. Field 2 is 0, so field 12 is printed as
+// stored.
+std::string record_of_width(int width) {
+  struct wider {
+    int field;
+    int32_t value;
+    int excess;
+  };
+  constexpr wider wide_values[] = {{13, INT32_MIN, 5}, {12, INT32_MIN, 3}, {1, INT32_MIN, 1},
+                                   {3, INT16_MIN, 1},  {6, INT8_MIN, 1},   {8, INT8_MIN, 1},
+                                   {9, INT8_MIN, 1}};
+  unsigned char bytes[star_record_size] = {};
+  int excess = width - 125;
+  for (const wider& w : wide_values) {
+    if (excess < w.excess) continue;
+    put_little_endian(bytes, record_fields[w.field - 1][0], w.value, record_fields[w.field - 1][1]);
+    excess -= w.excess;
+  }
+  return {reinterpret_cast<const char*>(bytes), star_record_size};
+}
+
+// Lines of the widest kind, 140 bytes with their line end, over four output
+// blocks. The first two blocks are filled, by widest lines and one line of
+// a chosen width, to 139 and to 138 bytes short of their end: too little
+// for a widest line with its line end, enough for the line alone, so that
+// room kept for a line without its line end lets the line end run past
+// the block.
+TEST(BlockConversion, WidestLinesNeverRunPastTheOutputBlock) {
+  constexpr int32_t block = conversion_blocks::output_size;
+  constexpr int32_t widest = 140;
+  constexpr int32_t narrowest = 127;
+  std::string zone;
+  for (int32_t fill : {block - widest + 1, block - widest + 2}) {
+    int32_t widest_lines = (fill - narrowest) / widest;
+    for (int32_t line = 0; line < widest_lines; ++line) zone += record_of_width(138);
+    zone += record_of_width(fill - widest_lines * widest - 2);
+  }
+  for (int32_t line = 0; line < block / widest + 11; ++line) zone += record_of_width(138);
+
+  converted run = convert(zone);
+  ASSERT_EQ(run.result.failure, "");
+  std::string text = run.system.contents("qzc007");
+  std::size_t at = 0;
+  for (std::size_t record = 0; record * star_record_size < zone.size(); ++record) {
+    unsigned char bytes[star_record_size];
+    zone.copy(reinterpret_cast<char*>(bytes), star_record_size, record * star_record_size);
+    star_record r = decode_star_record(bytes);
+    std::string line = printf_line(r) + "\r\n";
+    ASSERT_EQ(text.substr(at, line.size()), line)
+        << "line " << record + 1 << " of " << testing::PrintToString(r);
+    at += line.size();
+  }
+  EXPECT_EQ(text.size(), at);
+
+  const std::vector<int32_t>& writes = run.system.file_write_sizes;
+  for (int32_t size : writes) EXPECT_LE(size, block) << "a line ran past the output block";
+  // The fills the zone is made for, without which it would show nothing.
+  ASSERT_EQ(writes.size(), 4u);
+  EXPECT_EQ(writes[0], block - widest + 1);
+  EXPECT_EQ(writes[1], block - widest + 2);
 }
 
 struct failure_case {

@@ -11,7 +11,10 @@ class real_system final : public system_interface {
   // On POSIX it also holds a closed standard descriptor so that no file the
   // program opens can take its place, and ignores SIGPIPE and SIGXFSZ: a
   // closed pipe or a file-size limit must come back as a failed write.
-  // Make it before anything else is opened.
+  // Make it before anything else is opened, and before a second thread
+  // starts. Its calls keep to the threads of system.h: each is a few
+  // requests to the system on the caller's own files, and it holds no state
+  // but the standard handles taken here.
   real_system();
 
   bool standard_input_available() override;

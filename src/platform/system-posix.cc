@@ -1,10 +1,17 @@
 // The system interface on POSIX: plain descriptors, errno turned into the
 // program's error codes, and the file sharing of the converted file made
-// of an advisory lock.
+// of an advisory lock. Where the system lacks a first choice, the build
+// says what to use instead (cmake/posix-features.cmake).
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef ZONECONV_LOCK_WITH_FLOCK
+#include <sys/file.h>
+#endif
+#ifdef ZONECONV_LOAD_BASE_BY_DLADDR
+#include <dlfcn.h>
+#endif
 
 #include <cerrno>
 #include <clocale>
@@ -17,9 +24,11 @@
 #include "platform/temporary_name.h"
 #include "platform/utf8.h"
 
+#ifndef ZONECONV_LOAD_BASE_BY_DLADDR
 // The linker's mark of the load base.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" char __executable_start;
+#endif
 
 namespace {
 
@@ -76,14 +85,21 @@ transfer read_once(int descriptor, void* buffer, int32_t size) {
 }
 
 // A write lock over the whole file; another holder is a sharing violation.
-// A file system without locks lets the conversion go on unlocked.
+// A file system without locks lets the conversion go on unlocked. The lock
+// belongs to this open of the file, so that a second open in this same
+// process meets it as another process would.
 int32_t lock_against_writers(int descriptor) {
+#ifdef ZONECONV_LOCK_WITH_FLOCK
+  if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return 0;
+  if (errno == EWOULDBLOCK) return error_sharing_violation;
+#else
   struct flock lock;
   std::memset(&lock, 0, sizeof lock);
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   if (fcntl(descriptor, F_OFD_SETLK, &lock) == 0) return 0;
   if (errno == EAGAIN || errno == EACCES) return error_sharing_violation;
+#endif
   return 0;
 }
 
@@ -229,14 +245,32 @@ int32_t real_system::remove_file(const std::string& name) {
   return unlink(name.c_str()) == 0 ? 0 : system_error_code(errno);
 }
 
+// From the system's link to the running executable; where there is none,
+// or it cannot be read, the program goes by its own name.
 std::string real_system::executable_path() {
+#ifdef ZONECONV_EXECUTABLE_LINK
   char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  if (length <= 0) return "zoneconv";
-  return std::string(path, static_cast<std::size_t>(length));
+  ssize_t length = readlink(ZONECONV_EXECUTABLE_LINK, path, sizeof path);
+  if (length > 0) return std::string(path, static_cast<std::size_t>(length));
+#endif
+  return "zoneconv";
 }
 
+#ifdef ZONECONV_LOAD_BASE_BY_DLADDR
+namespace {
+// An object of the program's own, in the executable that dladdr describes.
+const char in_the_program = 0;
+}  // namespace
+
+// 0 should dladdr fail, and the report counts its addresses from 0.
+uintptr_t real_system::load_base() {
+  Dl_info found;
+  if (dladdr(&in_the_program, &found) == 0) return 0;
+  return reinterpret_cast<uintptr_t>(found.dli_fbase);
+}
+#else
 uintptr_t real_system::load_base() { return reinterpret_cast<uintptr_t>(&__executable_start); }
+#endif
 
 std::string spelled_in_ansi_character_set(char32_t letter) {
   (void)std::setlocale(LC_CTYPE, "");

@@ -1,10 +1,70 @@
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/real_system.h"
 #include "platform/system.h"
 
 namespace {
+
+// Where the system mapped the start of this program's file, from
+// /proc/self/maps: the mapping at offset 0 of the file that holds an
+// object of the program. 0 when that cannot be read.
+uintptr_t mapped_start_of_program() {
+  static const char in_the_program = 0;
+  const auto address = reinterpret_cast<uintptr_t>(&in_the_program);
+  struct mapping {
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    uintptr_t offset = 0;
+    std::string file;
+  };
+  std::vector<mapping> mappings;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    mapping m;
+    char dash;
+    std::string permissions;
+    std::string device;
+    std::string inode;
+    fields >> std::hex >> m.start >> dash >> m.end >> permissions >> m.offset >> device >> inode;
+    fields >> std::ws;
+    std::getline(fields, m.file);
+    mappings.push_back(m);
+  }
+  for (const mapping& holder : mappings) {
+    if (address < holder.start || address >= holder.end) continue;
+    for (const mapping& m : mappings) {
+      if (m.file == holder.file && m.offset == 0) return m.start;
+    }
+  }
+  return 0;
+}
+
+// Making a real_system also ignores SIGPIPE and SIGXFSZ in this test
+// program; none of its tests depends on them.
+TEST(PosixSystem, LoadBaseIsWhereTheProgramsFileIsMapped) {
+  uintptr_t mapped = mapped_start_of_program();
+  if (mapped == 0) GTEST_SKIP() << "no /proc/self/maps";
+  real_system system;
+  EXPECT_EQ(system.load_base(), mapped);
+}
+
+TEST(PosixSystem, ExecutablePathIsThisProgramsFileOrElseTheProgramsName) {
+  real_system system;
+  std::string path = system.executable_path();
+#ifdef ZONECONV_EXECUTABLE_LINK
+  EXPECT_EQ(path.front(), '/') << path;
+  EXPECT_EQ(last_path_component(path), "zoneconv_tests");
+#else
+  EXPECT_EQ(path, "zoneconv");
+#endif
+}
 
 TEST(PosixSystem, ExecutableNameFollowsTheLastSlash) {
   EXPECT_EQ(last_path_component("/opt/astro/bin/zoneconv"), "zoneconv");

@@ -7,6 +7,16 @@
 // found, 3 path not found, 5 access denied, 32 file in use, ...): Windows'
 // own on Windows, errno turned into them on POSIX, never a raw errno: the
 // messages of the failure report depend on it.
+//
+// Threads: the batch conversion's converters make the file calls from
+// threads of their own, while the program's own thread writes standard
+// output and standard error. So every call below may be made from several
+// threads at once, with these limits: an open file is used by one thread
+// at a time (the one that opened it, in this program); each standard
+// stream is used by one thread at a time; spelled_in_ansi_character_set is
+// called only while no other thread of the program runs. An
+// implementation that cannot keep to this must say so, and refuse loudly
+// rather than race.
 #pragma once
 
 #include <cstdint>
@@ -56,14 +66,18 @@ class system_interface {
   virtual ~system_interface() = default;
 
   // Standard input: false when the system cannot supply it. A read of no
-  // bytes and no error is the end of input.
+  // bytes and no error is the end of input. One thread at a time.
   [[nodiscard]] virtual bool standard_input_available() = 0;
   virtual transfer read_standard_input(char* buffer, int32_t size) = 0;
 
   // Standard output: its kind, or nothing when the system cannot supply it
   // or tell what it is. A write moves every byte or returns an error code.
+  // One thread at a time: two writes at once may interleave their bytes.
   [[nodiscard]] virtual std::optional<file_kind> standard_output_kind() = 0;
   [[nodiscard]] virtual int32_t write_standard_output(const char* data, int32_t size) = 0;
+
+  // The file calls, from here to close_file: from any thread, at once,
+  // each thread on files it opened itself.
 
   // The directory entry of a name, following links.
   virtual directory_entry find_entry(const std::string& name) = 0;
@@ -90,9 +104,13 @@ class system_interface {
   // The batch conversion's own needs.
   //
   // Standard error, for its messages: whether it is a terminal (a console
-  // on Windows), and a write of all the bytes.
+  // on Windows), and a write of all the bytes. One thread at a time, which
+  // may be another than the one that writes standard output.
   [[nodiscard]] virtual bool standard_error_is_terminal() = 0;
   [[nodiscard]] virtual int32_t write_standard_error(const char* data, int32_t size) = 0;
+  // The calls from here to remove_file: from any thread, at once, like the
+  // file calls; create_beside never gives two threads the same name.
+  //
   // Whether name, following links, is the file open as file: the same
   // name, another spelling of it, a hard or a symbolic link.
   [[nodiscard]] virtual bool designates_open_file(const std::string& name, file_id file) = 0;
@@ -105,13 +123,15 @@ class system_interface {
   [[nodiscard]] virtual int32_t remove_file(const std::string& name) = 0;
 
   // The program's own executable: its full file name and its load base.
+  // From any thread, at once.
   [[nodiscard]] virtual std::string executable_path() = 0;
   [[nodiscard]] virtual uintptr_t load_base() = 0;
 };
 
 // The bytes that spell a letter (a Unicode code point) in the system's
 // ANSI character set, the one the failure report is written in; empty when
-// that character set has no such letter.
+// that character set has no such letter. Only while no other thread runs:
+// on POSIX it looks at the locale by setting it, for the whole process.
 std::string spelled_in_ansi_character_set(char32_t letter);
 
 // How the system's text files end a line: a line feed on POSIX, a
@@ -120,5 +140,5 @@ std::string spelled_in_ansi_character_set(char32_t letter);
 extern const std::string_view text_line_end;
 
 // The last component of a path as the system writes paths: what follows
-// the last '/' on POSIX, the last '\' or '/' on Windows.
+// the last '/' on POSIX, the last '\' or '/' on Windows. From any thread.
 std::string_view last_path_component(std::string_view path);

@@ -1,12 +1,22 @@
 // A substitute for the operating system in tests: files in memory,
 // standard input delivered in chosen pieces, standard output captured, and
 // any one operation made to fail on purpose.
+//
+// It takes calls from several threads at once, as the batch conversion's
+// converters make them: every call takes one lock, so calls are carried out
+// one at a time, in the order they arrive. With several threads that order
+// may change from run to run, and with it the log, the occurrence numbers of
+// an operation name that two threads share (such as "write output") and the
+// names create_beside gives; an operation on a file that one thread alone
+// uses keeps its number. The data members are set before the calls and read
+// after them, never while a thread may be calling.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +45,9 @@ struct test_system : system_interface {
   std::optional<file_kind> output_kind = file_kind::pipe;
   std::string output;
   std::vector<std::string> output_writes;
+
+  // The size of every write_file request, in order.
+  std::vector<int32_t> file_write_sizes;
 
   // Standard error: everything written, and whether it is a terminal.
   bool error_is_terminal = false;
@@ -67,8 +80,8 @@ struct test_system : system_interface {
 
   file& add_file(const std::string& name, std::string bytes);
   std::string contents(const std::string& name) const;
-  bool exists(const std::string& name) const { return files.contains(name); }
-  int open_files() const { return static_cast<int>(open.size()); }
+  bool exists(const std::string& name) const;
+  int open_files() const;
 
   bool standard_input_available() override;
   transfer read_standard_input(char* buffer, int32_t size) override;
@@ -83,16 +96,30 @@ struct test_system : system_interface {
   transfer read_file_at(file_id id, void* buffer, int32_t size, uint64_t position) override;
   file_size size_at_end(file_id id) override { return size_of(id); }
   int32_t close_file(file_id id) override;
-  bool standard_error_is_terminal() override { return error_is_terminal; }
+  bool standard_error_is_terminal() override;
   int32_t write_standard_error(const char* data, int32_t size) override;
   bool designates_open_file(const std::string& name, file_id id) override;
   temporary_file create_beside(const std::string& name) override;
   int32_t replace_file(const std::string& from, const std::string& to) override;
   int32_t remove_file(const std::string& name) override;
-  std::string executable_path() override { return "/opt/astro/bin/zoneconv"; }
-  uintptr_t load_base() override { return 0x400000; }
+  std::string executable_path() override;
+  uintptr_t load_base() override;
 
  private:
+  // Recursive, since before_operation calls back while an operation holds
+  // it. A copy gets a lock of its own.
+  struct call_lock {
+    std::recursive_mutex mutex;
+    call_lock() = default;
+    call_lock(const call_lock& /*other*/) {}
+    // NOLINTNEXTLINE(cert-oop54-cpp): nothing is copied, so nothing is lost to itself
+    call_lock& operator=(const call_lock& /*other*/) { return *this; }
+  };
+  mutable call_lock lock_;
+  [[nodiscard]] std::lock_guard<std::recursive_mutex> hold() const {
+    return std::lock_guard<std::recursive_mutex>(lock_.mutex);
+  }
+
   struct open_file {
     std::string name;
     std::shared_ptr<file> target;
