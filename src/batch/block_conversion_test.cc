@@ -63,10 +63,10 @@ std::string record_of_width(int width) {
                                    {3, INT16_MIN, 1},  {6, INT8_MIN, 1},   {8, INT8_MIN, 1},
                                    {9, INT8_MIN, 1}};
   unsigned char bytes[star_record_size] = {};
-  int excess = width - 125;
+  int excess = width - static_cast<int>(catalogue_line_width);
   for (const wider& w : wide_values) {
     if (excess < w.excess) continue;
-    put_little_endian(bytes, record_fields[w.field - 1][0], w.value, record_fields[w.field - 1][1]);
+    put_field(bytes, w.field, w.value);
     excess -= w.excess;
   }
   return {reinterpret_cast<const char*>(bytes), star_record_size};

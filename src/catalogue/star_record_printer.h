@@ -2,15 +2,18 @@
 // the stored values, instead of as 44 bytes in memory.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 
+#include "catalogue/columns.h"
 #include "catalogue/star_record.h"
 
 inline void PrintTo(const star_record& r, std::ostream* out) {
-  const int fields[] = {r.f1,  r.f2,  r.f3,  r.f4,  r.f5,  r.f6,  r.f7,  r.f8,
-                        r.f9,  r.f10, r.f11, r.f12, r.f13, r.f14, r.f15, r.f16,
-                        r.f17, r.f18, r.f19, r.f20, r.f21, r.f22, r.f23};
   *out << "star_record{";
-  for (int n = 1; n <= 23; ++n) *out << (n > 1 ? " " : "") << n << ":" << fields[n - 1];
+  for (const column& c : columns) {
+    int32_t printed = printed_value(r, static_cast<std::size_t>(c.field - 1));
+    int32_t stored = c.kind == field_kind::offset_byte ? printed - offset_byte_base : printed;
+    *out << (c.field > 1 ? " " : "") << c.field << ":" << stored;
+  }
   *out << "}";
 }
