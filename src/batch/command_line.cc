@@ -102,7 +102,12 @@ constexpr option options[] = {
     {'V', "version", {}, set_action<command_line::action::version>},
 };
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+  std::string result = "'";
+  result += text;
+  result += '\'';
+  return result;
+}
 
 // How messages name an option: by its long name when it has one.
 std::string option_name(const option& o) {
