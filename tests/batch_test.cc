@@ -143,8 +143,8 @@ TEST(Batch, ConvertedNameOfTheZoneFileItselfIsRefusedAndTheZoneKept) {
   make_directories(dir);
   const std::string zone = worked_example_zone(2);
   write_file(dir / "in/z001", zone);
-  link((dir / "in/z001").c_str(), (dir / "out/linked001").c_str());
-  symlink("../in/z001", (dir / "out/symbolic001").c_str());
+  ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / "out/linked001").c_str()), 0);
+  ASSERT_EQ(symlink("../in/z001", (dir / "out/symbolic001").c_str()), 0);
   for (const char* fnbase : {"in/z", "out/linked", "out/symbolic"}) {
     run_result run = run_batch(dir, {"-p", "in/", "-f", fnbase, "1"});
     EXPECT_EQ(run.exit_status, 1) << fnbase;
