@@ -228,6 +228,10 @@ command_line usage_error(std::string error) {
   return line;
 }
 
+std::string directory_hint(std::string_view option, const std::string& prefix) {
+  return std::string(option) + " " + prefix + " is a directory; did you mean " + prefix + "/?";
+}
+
 // A prefix that names a directory puts the files beside it, not in it
 // (-f out writes out007): refused with the fix, since a prefix ending
 // with a separator is almost always what was meant.
@@ -240,8 +244,7 @@ std::string directory_without_separator(system_interface& system, const batch_se
        {named_prefix{"--pathz", settings.pathz}, named_prefix{"--fnbase", settings.fnbase}}) {
     const std::string& prefix = named.prefix;
     if (!last_path_component(prefix).empty() && system.find_entry(prefix).directory) {
-      return std::string(named.option) + " " + prefix + " is a directory; did you mean " + prefix +
-             "/?";
+      return directory_hint(named.option, prefix);
     }
   }
   return {};
