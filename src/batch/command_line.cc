@@ -91,8 +91,8 @@ bool set_jobs(command_line& line, std::string_view value) {
   return true;
 }
 
-// Every option, one line each. Long names that share a start must still
-// each have one of their own: an abbreviation names one option or none.
+// Every option, one line each. A long name is taken whole, or shortened
+// to a start that no other long name shares; a flag takes no value.
 constexpr option options[] = {
     {'p', "pathz", "a prefix", set_text<&batch_settings::pathz>},
     {'f', "fnbase", "a prefix", set_text<&batch_settings::fnbase>},
@@ -146,8 +146,9 @@ class parser {
   parser(const std::vector<std::string>& arguments, command_line& line)
       : arguments_(arguments), line_(line) {}
 
-  // Reads the options up to the end, the first usage error or --help or
-  // --version, whatever follows them; the other words are zones.
+  // Reads the words in order up to the end, a usage error, or --help or
+  // --version, which leave whatever follows them unread. The words that
+  // are no option or value are the zones.
   bool read(std::vector<std::string_view>& zone_words) {
     bool options_ended = false;
     for (next_ = 0; next_ < arguments_.size() && line_.what == command_line::action::convert;) {
@@ -178,7 +179,7 @@ class parser {
       error = "option " + quoted(option_name(*o)) + " takes no value";
       return false;
     }
-    return take(*o, equals == std::string_view::npos ? next_word() : word.substr(equals + 1));
+    return take_value(*o, equals == std::string_view::npos ? next_word() : word.substr(equals + 1));
   }
 
   // Flags joined ("-qh"), the last of which may take a value, joined to it
@@ -192,7 +193,7 @@ class parser {
         return false;
       }
       if (!o->value_kind.empty()) {
-        return take(*o, at + 1 < names.size() ? names.substr(at + 1) : next_word());
+        return take_value(*o, at + 1 < names.size() ? names.substr(at + 1) : next_word());
       }
       if (!o->take(line_, {})) return false;
     }
@@ -200,7 +201,7 @@ class parser {
   }
 
   // The value of an option that takes one, if there is one.
-  bool take(const option& o, std::optional<std::string_view> value) {
+  bool take_value(const option& o, std::optional<std::string_view> value) {
     if (!value) {
       error = "option " + quoted(option_name(o)) + " needs " + std::string(o.value_kind);
       return false;
