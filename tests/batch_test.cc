@@ -275,7 +275,7 @@ TEST(Batch, DefaultJobsAreTheProcessorsOfTheAffinityMask) {
     for (std::size_t i = 0; i < processors; ++i) CPU_SET(allowed[i], &narrowed);
     ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
     pid_t child = start_program_in(dir, {"-p", "in/", "-f", "out/", "1-4"});
-    ASSERT_EQ(sched_setaffinity(0, sizeof own, &own), 0);
+    EXPECT_EQ(sched_setaffinity(0, sizeof own, &own), 0);
 
     std::vector<int> writers;
     for (std::size_t zone = 1; zone <= processors; ++zone) {
@@ -289,15 +289,24 @@ TEST(Batch, DefaultJobsAreTheProcessorsOfTheAffinityMask) {
     EXPECT_LT(next, 0) << processors << ": a zone too many opened at once";
     if (next >= 0) writers.push_back(next);
 
-    // Each zone one record, as the converters come to it.
+    // Each zone one record, as the converters come to it; a converter that
+    // never comes is stopped, so that no program is left waiting.
     const std::string zone = worked_example_zone(1);
-    for (int released = 0; released < zones; ++released) {
-      int writer = released < static_cast<int>(writers.size())
-                       ? writers[static_cast<std::size_t>(released)]
-                       : writer_when_read(dir / "in/z00" + std::to_string(released + 1));
-      ASSERT_GE(writer, 0) << processors << ": zone " << released + 1 << " never opened";
+    writers.resize(zones, -1);
+    for (int released = 1; released <= zones; ++released) {
+      int& writer = writers[static_cast<std::size_t>(released - 1)];
+      if (writer < 0) writer = writer_when_read(dir / "in/z00" + std::to_string(released));
+      if (writer < 0) {
+        ADD_FAILURE() << processors << ": zone " << released << " never opened";
+        kill(child, SIGKILL);
+        break;
+      }
       EXPECT_EQ(write(writer, zone.data(), zone.size()), static_cast<ssize_t>(zone.size()));
       close(writer);
+      writer = -1;
+    }
+    for (int writer : writers) {
+      if (writer >= 0) close(writer);
     }
     run_result run = finish_program(child);
     EXPECT_EQ(run.exit_status, 0) << processors;
