@@ -2,6 +2,7 @@
 // kind, count and seed on every machine.
 //
 //   make_zone [--full-range | --edges] COUNT FILE [SEED]
+//   make_zone --help
 //
 // Records are catalogue-like by default; --full-range makes any 44 bytes,
 // --edges the correction's hardest cases beside fields at their extremes.
@@ -17,12 +18,23 @@ namespace {
 
 enum class record_kind { catalogue, full_range, edges };
 
+constexpr const char* usage_text =
+    "usage: make_zone [--full-range | --edges] COUNT FILE [SEED]\n"
+    "Writes COUNT synthetic star records of 44 bytes to FILE, the same for\n"
+    "the same kind, COUNT and SEED (default 1) on every machine.\n"
+    "  COUNT and SEED are whole numbers of 0 or more\n"
+    "  --full-range  any 44 bytes, instead of catalogue-like records\n"
+    "  --edges       the correction's hardest cases beside fields at their extremes\n";
+
 int usage() {
-  (void)std::fputs(
-      "usage: make_zone [--full-range | --edges] COUNT FILE [SEED]\n"
-      "  COUNT and SEED are whole numbers of 0 or more\n",
-      stderr);
+  (void)std::fputs(usage_text, stderr);
   return 2;
+}
+
+// The file could not be made or written: why, as the system says it.
+int failed(const char* file) {
+  (void)std::fprintf(stderr, "make_zone: %s: %s\n", file, std::strerror(errno));
+  return 1;
 }
 
 // A whole number of 0 or more, written in full in decimal.
@@ -51,6 +63,9 @@ void make(record_kind kind, random_source& random, int64_t number, unsigned char
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    return std::fputs(usage_text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+  }
   record_kind kind = record_kind::catalogue;
   if (argc > 1 && std::strcmp(argv[1], "--full-range") == 0) kind = record_kind::full_range;
   if (argc > 1 && std::strcmp(argv[1], "--edges") == 0) kind = record_kind::edges;
@@ -66,17 +81,23 @@ int main(int argc, char** argv) {
   }
   random_source random{seed};
   // Binary: no line-end translation may touch the records.
-  std::FILE* file = std::fopen(argv[2], "wb");
-  if (file == nullptr) return 1;
+  const char* name = argv[2];
+  std::FILE* file = std::fopen(name, "wb");
+  if (file == nullptr) return failed(name);
   static unsigned char block[44 * 1024];
   std::size_t filled = 0;
   for (uint64_t number = 1; number <= count; ++number) {
     make(kind, random, static_cast<int64_t>(number), block + filled);
     filled += 44;
     if (filled == sizeof block || number == count) {
-      if (std::fwrite(block, 1, filled, file) != filled) return 1;
+      if (std::fwrite(block, 1, filled, file) != filled) {
+        int error = errno;
+        (void)std::fclose(file);
+        errno = error;
+        return failed(name);
+      }
       filled = 0;
     }
   }
-  return std::fclose(file) == 0 ? 0 : 1;
+  return std::fclose(file) == 0 ? 0 : failed(name);
 }

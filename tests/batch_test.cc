@@ -1,11 +1,14 @@
 // End-to-end scenarios of the batch conversion: the built program given
 // zones on its command line, in a directory of its own.
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -140,8 +143,8 @@ TEST(Batch, ConvertedNameOfTheZoneFileItselfIsRefusedAndTheZoneKept) {
   make_directories(dir);
   const std::string zone = worked_example_zone(2);
   write_file(dir / "in/z001", zone);
-  link((dir / "in/z001").c_str(), (dir / "out/linked001").c_str());
-  symlink("../in/z001", (dir / "out/symbolic001").c_str());
+  ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / "out/linked001").c_str()), 0);
+  ASSERT_EQ(symlink("../in/z001", (dir / "out/symbolic001").c_str()), 0);
   for (const char* fnbase : {"in/z", "out/linked", "out/symbolic"}) {
     run_result run = run_batch(dir, {"-p", "in/", "-f", fnbase, "1"});
     EXPECT_EQ(run.exit_status, 1) << fnbase;
@@ -174,28 +177,158 @@ TEST(Batch, StandardOutputKeepsTheListedOrderWhateverTheJobs) {
   EXPECT_EQ(run.output, expected);
 }
 
-TEST(Batch, UsageErrorsAreStatusTwoWithAHint) {
+TEST(Batch, UsageErrorsAreStatusTwoInTheProgramsOwnWords) {
   temp_directory dir;
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"--frobnicate", "1"}, {"1-x"}, {"-j", "0", "1"}, {"-q"}}) {
-    run_result run = run_batch(dir, arguments);
-    EXPECT_EQ(run.exit_status, 2) << arguments[0];
+  struct form {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const form forms[] = {
+      {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
+      {{"1-x"}, "not a list of zones: '1-x'"},
+      {{"-j", "many", "1"}, "option '--jobs' needs a number, not 'many'"},
+      {{"1", "--jobs"}, "option '--jobs' needs a number"},
+      {{"-q"}, "no zone to convert"},
+  };
+  for (const form& f : forms) {
+    run_result run = run_batch(dir, f.arguments);
+    EXPECT_EQ(run.exit_status, 2) << f.error;
     EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find("\nTry 'zoneconv --help' for more information.\n"), std::string::npos)
-        << run.errors;
+    EXPECT_EQ(run.errors,
+              "zoneconv: " + f.error + "\nTry 'zoneconv --help' for more information.\n");
+  }
+}
+
+TEST(Batch, RepeatedAndShortenedOptionsConvert) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(2));
+  write_file(dir / "in/z002", worked_example_zone(3));
+  run_result run = run_batch(dir, {"--pa=elsewhere/", "--pa", "in/", "-f", "x/", "--fn=out/", "-j",
+                                   "1", "-j0", "--q", "2,1"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.output, "in/z002 -> out/002: 3 stars\nin/z001 -> out/001: 2 stars\n");
+  EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(2));
+}
+
+TEST(Batch, PrefixNamingADirectoryIsAUsageErrorThatSuggestsTheFix) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(2));
+  write_file(dir / "inz001", worked_example_zone(2));
+  for (const auto& [arguments, error] :
+       {std::pair<std::vector<std::string>, std::string>{
+            {"-p", "in/", "-f", "out", "1"}, "--fnbase out is a directory; did you mean out/?"},
+        {{"--pathz", "in", "1"}, "--pathz in is a directory; did you mean in/?"}}) {
+    run_result run = run_batch(dir, arguments);
+    EXPECT_EQ(run.exit_status, 2) << error;
+    EXPECT_EQ(run.errors, "zoneconv: " + error + "\nTry 'zoneconv --help' for more information.\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+  EXPECT_FALSE(file_exists(dir / "out001"));
+  EXPECT_FALSE(file_exists(dir / "qzc001"));
+}
+
+// The threads of a running process, as /proc shows them.
+int threads_of(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// A writer of the FIFO when a reader holds it open, else -1.
+int writer_if_read(const std::string& fifo) { return open(fifo.c_str(), O_WRONLY | O_NONBLOCK); }
+
+// Waits until a reader holds the FIFO open; its writer, or -1 after a few
+// seconds.
+int writer_when_read(const std::string& fifo) {
+  for (int waited = 0; waited < 5000; ++waited) {
+    int writer = writer_if_read(fifo);
+    if (writer >= 0) return writer;
+    usleep(1000);
+  }
+  return -1;
+}
+
+// Each converter blocks in opening its zone, a FIFO, until the test opens
+// it too: so the zones opened and the threads running show how many
+// converters the default --jobs started under a narrowed affinity mask.
+TEST(Batch, DefaultJobsAreTheProcessorsOfTheAffinityMask) {
+  cpu_set_t own;
+  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &own)) allowed.push_back(cpu);
+  }
+  if (allowed.size() < 3) GTEST_SKIP() << "fewer than three processors to narrow the mask to";
+  for (std::size_t processors : {1, 2}) {
+    temp_directory dir;
+    make_directories(dir);
+    const int zones = 4;
+    for (int zone = 1; zone <= zones; ++zone) {
+      ASSERT_EQ(mkfifo((dir / "in/z00" + std::to_string(zone)).c_str(), 0666), 0);
+    }
+    cpu_set_t narrowed;
+    CPU_ZERO(&narrowed);
+    for (std::size_t i = 0; i < processors; ++i) CPU_SET(allowed[i], &narrowed);
+    ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+    pid_t child = start_program_in(dir, {"-p", "in/", "-f", "out/", "1-4"});
+    EXPECT_EQ(sched_setaffinity(0, sizeof own, &own), 0);
+
+    std::vector<int> writers;
+    for (std::size_t zone = 1; zone <= processors; ++zone) {
+      writers.push_back(writer_when_read(dir / "in/z00" + std::to_string(zone)));
+      EXPECT_GE(writers.back(), 0) << processors << ": zone " << zone << " never opened";
+    }
+    // One job runs on the program's own thread; more, each on one of its own.
+    usleep(200000);
+    EXPECT_EQ(threads_of(child), processors == 1 ? 1 : 1 + static_cast<int>(processors));
+    int next = writer_if_read(dir / "in/z00" + std::to_string(processors + 1));
+    EXPECT_LT(next, 0) << processors << ": a zone too many opened at once";
+    if (next >= 0) writers.push_back(next);
+
+    // Each zone one record, as the converters come to it; a converter that
+    // never comes is stopped, so that no program is left waiting.
+    const std::string zone = worked_example_zone(1);
+    writers.resize(zones, -1);
+    for (int released = 1; released <= zones; ++released) {
+      int& writer = writers[static_cast<std::size_t>(released - 1)];
+      if (writer < 0) writer = writer_when_read(dir / "in/z00" + std::to_string(released));
+      if (writer < 0) {
+        ADD_FAILURE() << processors << ": zone " << released << " never opened";
+        kill(child, SIGKILL);
+        break;
+      }
+      EXPECT_EQ(write(writer, zone.data(), zone.size()), static_cast<ssize_t>(zone.size()));
+      close(writer);
+      writer = -1;
+    }
+    for (int writer : writers) {
+      if (writer >= 0) close(writer);
+    }
+    run_result run = finish_program(child);
+    EXPECT_EQ(run.exit_status, 0) << processors;
+    EXPECT_EQ(read_file(dir / "out/004"), worked_example_lines(1)) << processors;
   }
 }
 
 TEST(Batch, HelpAndVersion) {
   temp_directory dir;
-  for (const char* version : {"--version", "-V"}) {
+  for (const char* version : {"--version", "-V", "--vers"}) {
     run_result run = run_batch(dir, {version});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, "zoneconv " ZONECONV_VERSION "\n");
+    EXPECT_EQ(run.output.rfind("zoneconv " ZONECONV_VERSION
+                               "\nCopyright (c) 2026 the zoneconv authors\nMIT License",
+                               0),
+              0u)
+        << run.output;
   }
   run_result help = run_batch(dir, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.output.rfind("Usage: zoneconv [OPTION]... ZONE...\n", 0), 0u);
+  EXPECT_TRUE(help.output.ends_with("\nFull documentation: man zoneconv\n")) << help.output;
   EXPECT_EQ(run_batch(dir, {"-h"}).output, help.output);
 }
 

@@ -274,13 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "\nD:\\qz\\z\n7\n", "Erreur E/S 32.", false},
         failure_row{"HardLinkToTheZoneFile",
                     [](const temp_directory& d) {
-                      link((d / "D:\\qz\\z007").c_str(), (d / "qzc007").c_str());
+                      ASSERT_EQ(link((d / "D:\\qz\\z007").c_str(), (d / "qzc007").c_str()), 0);
                     },
                     "\n\n7\n", "Erreur E/S 32.", false},
-        failure_row{
-            "SymbolicLinkToTheZoneFile",
-            [](const temp_directory& d) { symlink("D:\\qz\\z007", (d / "qzc007").c_str()); },
-            "\n\n7\n", "Erreur E/S 32.", false},
+        failure_row{"SymbolicLinkToTheZoneFile",
+                    [](const temp_directory& d) {
+                      ASSERT_EQ(symlink("D:\\qz\\z007", (d / "qzc007").c_str()), 0);
+                    },
+                    "\n\n7\n", "Erreur E/S 32.", false},
         failure_row{"ConvertedFileNameTooLong", [](const temp_directory&) {},
                     "\nqzc"
                     "0123456789012345678901234567890123456789012345678901234567890123456789"

@@ -54,7 +54,11 @@ TEST(WindowsRun, VersionOptionPrintsTheVersion) {
   options.arguments = "--version";
   windows_run_result run = run_zoneconv_in(dir, options);
   expect_exit(run, 0);
-  EXPECT_EQ(run.output, "zoneconv " ZONECONV_VERSION "\r\n");
+  EXPECT_EQ(run.output.rfind("zoneconv " ZONECONV_VERSION
+                             "\r\nCopyright (c) 2026 the zoneconv authors\r\nMIT License",
+                             0),
+            0u)
+      << run.output;
 }
 
 TEST(WindowsRun, ProgramAnswersWithItsFirstPrompt) {
@@ -296,7 +300,28 @@ TEST(WindowsBatch, UsageErrorIsStatusTwo) {
   temp_directory dir;
   windows_run_result run = run_batch(dir, "--frobnicate 1");
   expect_exit(run, 2);
-  EXPECT_NE(run.output.find("Try 'zoneconv --help' for more information.\r\n"), std::string::npos);
+  EXPECT_EQ(run.output,
+            "zoneconv: unknown option '--frobnicate'\r\n"
+            "Try 'zoneconv --help' for more information.\r\n");
+}
+
+TEST(WindowsBatch, PrefixNamingADirectoryNeedsItsSeparator) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "in");
+  std::filesystem::create_directory(dir / "out");
+  write_file(dir / "in\\z001", worked_example_zone(2));
+  windows_run_result refused = run_batch(dir, "-p in\\ -f out 1");
+  expect_exit(refused, 2);
+  EXPECT_EQ(refused.output,
+            "zoneconv: --fnbase out is a directory; did you mean out/?\r\n"
+            "Try 'zoneconv --help' for more information.\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out001"));
+  for (const char* separator : {"\\", "/"}) {
+    windows_run_result run =
+        run_batch(dir, std::string("-p in") + separator + " -f out" + separator + " 1");
+    expect_exit(run, 0);
+    EXPECT_EQ(read_file(dir / "out\\001"), worked_example_lines(2)) << separator;
+  }
 }
 
 }  // namespace

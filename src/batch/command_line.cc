@@ -1,10 +1,14 @@
 #include "batch/command_line.h"
 
-#include <CLI/CLI.hpp>
-#include <thread>
+#include <charconv>
+#include <climits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "batch/text_output.h"
 #include "batch/zone_list.h"
+#include "platform/processors.h"
 
 const std::string_view help_text =
     "Usage: zoneconv [OPTION]... ZONE...\n"
@@ -13,29 +17,238 @@ const std::string_view help_text =
     "\n"
     "  ZONE                 a zone number or a range, such as 7 or 1-288;\n"
     "                       commas join several (1-288,300)\n"
-    "  -p, --pathz PREFIX   the zone-file prefix (default D:\\qz\\)\n"
-    "  -f, --fnbase PREFIX  the converted-file prefix (default qzc)\n"
-    "  -j, --jobs N         zones converted at once (default: the processors\n"
-    "                       available)\n"
+    "  -p, --pathz PATHZ    the zone-file prefix (default D:\\qz\\)\n"
+    "  -f, --fnbase FNBASE  the converted-file prefix (default qzc)\n"
+    "  -j, --jobs N         zones converted at once (by default, and with 0:\n"
+    "                       the processors this process may run on)\n"
     "  -q, --quiet          no progress display\n"
     "  -h, --help           this help, then exit\n"
-    "  -V, --version        the version, then exit\n"
+    "  -V, --version        the version and the licence, then exit\n"
     "\n"
-    "Zone 7 is read from PREFIXz007 and converted into FNBASE007, as in the\n"
-    "dialogue. Each converted file is written under a name of its own beside\n"
-    "it and takes its place only when complete. Standard output gets one\n"
-    "line per converted zone, in the order listed; standard error one line\n"
-    "per missing or failed zone, naming the file.\n"
+    "Zone 7 is read from PATHZz007 and converted into FNBASE007, as in the\n"
+    "dialogue. Both prefixes stand in front of the names just as they are\n"
+    "given, so a directory needs its closing separator: -f out/ writes\n"
+    "out/007, and -f out is refused when out is a directory. Each converted\n"
+    "file is written under a name of its own beside it and takes its place\n"
+    "only when complete. Standard output gets one line per converted zone,\n"
+    "in the order listed; standard error one line per missing or failed\n"
+    "zone, naming the file.\n"
+    "\n"
+    "A long option may be shortened to any start that names it alone\n"
+    "(--fn for --fnbase); an option given twice counts with its last value.\n"
     "\n"
     "Exit status: 0 when every zone was converted, 1 when any was missing or\n"
-    "failed, 2 for a usage error.\n";
+    "failed, 2 for a usage error.\n"
+    "\n"
+    "Full documentation: man zoneconv\n";
 
 namespace {
+
+constexpr std::string_view licence_text =
+    "Copyright (c) 2026 the zoneconv authors\n"
+    "MIT License <https://opensource.org/license/mit>: free to use, copy,\n"
+    "change and share, with no warranty.\n";
+
+// An option takes its value, or none for a flag; false for a value it
+// does not take.
+using option_action = bool (*)(command_line& line, std::string_view value);
+
+struct option {
+  char short_name;              // '\0' for none
+  std::string_view long_name;   // without its "--"
+  std::string_view value_kind;  // what its value is, for a usage error; empty for a flag
+  option_action take;
+};
+
+template <std::string batch_settings::*text>
+bool set_text(command_line& line, std::string_view value) {
+  line.settings.*text = value;
+  return true;
+}
+
+template <bool batch_settings::*flag>
+bool set_flag(command_line& line, std::string_view /*value*/) {
+  line.settings.*flag = true;
+  return true;
+}
+
+template <command_line::action what>
+bool set_action(command_line& line, std::string_view /*value*/) {
+  line.what = what;
+  return true;
+}
+
+// 0 stands for the default, which parse_command_line puts in its place;
+// more jobs than zones are never started, so a huge count is as good as
+// the largest int.
+bool set_jobs(command_line& line, std::string_view value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  int jobs = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+  line.settings.jobs = error == std::errc::result_out_of_range ? INT_MAX : jobs;
+  return true;
+}
+
+// Every option, one line each. A long name is taken whole, or shortened
+// to a start that no other long name shares; a flag takes no value.
+constexpr option options[] = {
+    {'p', "pathz", "a prefix", set_text<&batch_settings::pathz>},
+    {'f', "fnbase", "a prefix", set_text<&batch_settings::fnbase>},
+    {'j', "jobs", "a number", set_jobs},
+    {'q', "quiet", {}, set_flag<&batch_settings::quiet>},
+    {'h', "help", {}, set_action<command_line::action::help>},
+    {'V', "version", {}, set_action<command_line::action::version>},
+};
+
+std::string quoted(std::string_view text) {
+  std::string result = "'";
+  result += text;
+  result += '\'';
+  return result;
+}
+
+// How messages name an option: by its long name when it has one.
+std::string option_name(const option& o) {
+  return o.long_name.empty() ? std::string("-") + o.short_name : "--" + std::string(o.long_name);
+}
+
+const option* short_option(char name) {
+  for (const option& o : options) {
+    if (o.short_name == name) return &o;
+  }
+  return nullptr;
+}
+
+// The option a long name or its abbreviation names, or a usage error.
+const option* long_option(std::string_view name, std::string& error) {
+  std::vector<const option*> starting;
+  for (const option& o : options) {
+    if (o.long_name == name) return &o;
+    if (!name.empty() && o.long_name.starts_with(name)) starting.push_back(&o);
+  }
+  if (starting.size() == 1) return starting.front();
+  if (starting.empty()) {
+    error = "unknown option " + quoted("--" + std::string(name));
+    return nullptr;
+  }
+  error = "option " + quoted("--" + std::string(name)) + " could be ";
+  for (std::size_t i = 0; i < starting.size(); ++i) {
+    if (i > 0) error += i + 1 == starting.size() ? " or " : ", ";
+    error += option_name(*starting[i]);
+  }
+  return nullptr;
+}
+
+class parser {
+ public:
+  parser(const std::vector<std::string>& arguments, command_line& line)
+      : arguments_(arguments), line_(line) {}
+
+  // Reads the words in order up to the end, a usage error, or --help or
+  // --version, which leave whatever follows them unread. The words that
+  // are no option or value are the zones.
+  bool read(std::vector<std::string_view>& zone_words) {
+    bool options_ended = false;
+    for (next_ = 0; next_ < arguments_.size() && line_.what == command_line::action::convert;) {
+      std::string_view word = arguments_[next_++];
+      if (options_ended || word.size() < 2 || word.front() != '-') {
+        zone_words.push_back(word);
+      } else if (word == "--") {
+        options_ended = true;
+      } else if (word[1] == '-') {
+        if (!read_long(word.substr(2))) return false;
+      } else if (!read_shorts(word.substr(1))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::string error;
+
+ private:
+  // "name" or "name=value".
+  bool read_long(std::string_view word) {
+    std::string_view::size_type equals = word.find('=');
+    const option* o = long_option(word.substr(0, equals), error);
+    if (o == nullptr) return false;
+    if (o->value_kind.empty()) {
+      if (equals == std::string_view::npos) return o->take(line_, {});
+      error = "option " + quoted(option_name(*o)) + " takes no value";
+      return false;
+    }
+    return take_value(*o, equals == std::string_view::npos ? next_word() : word.substr(equals + 1));
+  }
+
+  // Flags joined ("-qh"), the last of which may take a value, joined to it
+  // ("-qj4") or the next word.
+  bool read_shorts(std::string_view names) {
+    for (std::string_view::size_type at = 0;
+         at < names.size() && line_.what == command_line::action::convert; ++at) {
+      const option* o = short_option(names[at]);
+      if (o == nullptr) {
+        error = "unknown option " + quoted(std::string("-") + names[at]);
+        return false;
+      }
+      if (!o->value_kind.empty()) {
+        return take_value(*o, at + 1 < names.size() ? names.substr(at + 1) : next_word());
+      }
+      if (!o->take(line_, {})) return false;
+    }
+    return true;
+  }
+
+  // The value of an option that takes one, if there is one.
+  bool take_value(const option& o, std::optional<std::string_view> value) {
+    if (!value) {
+      error = "option " + quoted(option_name(o)) + " needs " + std::string(o.value_kind);
+      return false;
+    }
+    if (o.take(line_, *value)) return true;
+    error = "option " + quoted(option_name(o)) + " needs " + std::string(o.value_kind) + ", not " +
+            quoted(*value);
+    return false;
+  }
+
+  // The word after an option that takes a value, whatever it looks like.
+  std::optional<std::string_view> next_word() {
+    if (next_ == arguments_.size()) return std::nullopt;
+    return arguments_[next_++];
+  }
+
+  const std::vector<std::string>& arguments_;
+  command_line& line_;
+  std::size_t next_ = 0;
+};
 
 command_line usage_error(std::string error) {
   command_line line;
   line.error = std::move(error);
   return line;
+}
+
+std::string directory_hint(std::string_view option, const std::string& prefix) {
+  return std::string(option) + " " + prefix + " is a directory; did you mean " + prefix + "/?";
+}
+
+// A prefix that names a directory puts the files beside it, not in it
+// (-f out writes out007): refused with the fix, since a prefix ending
+// with a separator is almost always what was meant.
+std::string directory_without_separator(system_interface& system, const batch_settings& settings) {
+  struct named_prefix {
+    std::string_view option;
+    const std::string& prefix;
+  };
+  for (const named_prefix& named :
+       {named_prefix{"--pathz", settings.pathz}, named_prefix{"--fnbase", settings.fnbase}}) {
+    const std::string& prefix = named.prefix;
+    if (!last_path_component(prefix).empty() && system.find_entry(prefix).directory) {
+      return directory_hint(named.option, prefix);
+    }
+  }
+  return {};
 }
 
 int write_out(system_interface& system, std::string_view text) {
@@ -46,50 +259,36 @@ int write_out(system_interface& system, std::string_view text) {
 
 command_line parse_command_line(const std::vector<std::string>& arguments, int processors) {
   command_line line;
+  line.what = command_line::action::convert;
+  line.settings.jobs = 0;
+  std::vector<std::string_view> zone_words;
+  parser reader(arguments, line);
+  if (!reader.read(zone_words)) return usage_error(reader.error);
+  if (line.what != command_line::action::convert) return line;
   batch_settings& settings = line.settings;
-  settings.jobs = processors;
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> zone_words;
-  CLI::App app;
-  app.set_help_flag();
-  app.add_flag("-h,--help", help);
-  app.add_flag("-V,--version", version);
-  app.add_flag("-q,--quiet", settings.quiet);
-  app.add_option("-p,--pathz", settings.pathz);
-  app.add_option("-f,--fnbase", settings.fnbase);
-  app.add_option("-j,--jobs", settings.jobs);
-  app.add_option("zones", zone_words);
-  try {
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    app.parse(reversed);
-  } catch (const CLI::ParseError& error) {
-    return usage_error(error.what());
-  }
-  if (help || version) {
-    line.what = help ? command_line::action::help : command_line::action::version;
-    return line;
-  }
-  if (settings.jobs < 1) return usage_error("--jobs must be 1 or more");
-  for (const std::string& word : zone_words) {
+  if (settings.jobs == 0) settings.jobs = processors;
+  for (std::string_view word : zone_words) {
     if (!add_zone_list(word, settings.zones)) {
-      return usage_error("not a list of zones: '" + word + "'");
+      return usage_error("not a list of zones: " + quoted(word));
     }
   }
   if (settings.zones.empty()) return usage_error("no zone to convert");
-  line.what = command_line::action::convert;
   return line;
 }
 
 int run_command_line(system_interface& system, const std::vector<std::string>& arguments,
                      std::string_view version) {
-  int processors = static_cast<int>(std::thread::hardware_concurrency());
-  command_line line = parse_command_line(arguments, processors > 0 ? processors : 1);
+  command_line line = parse_command_line(arguments, processors_available());
+  if (line.what == command_line::action::convert) {
+    line.error = directory_without_separator(system, line.settings);
+    if (!line.error.empty()) line.what = command_line::action::usage_error;
+  }
   switch (line.what) {
     case command_line::action::help:
       return write_out(system, help_text);
     case command_line::action::version:
-      return write_out(system, "zoneconv " + std::string(version) + "\n");
+      return write_out(system,
+                       "zoneconv " + std::string(version) + "\n" + std::string(licence_text));
     case command_line::action::convert:
       return run_batch(system, line.settings);
     case command_line::action::usage_error:

@@ -19,8 +19,10 @@ struct command_line {
   std::string error;  // for a usage error
 };
 
-// The arguments after the program's name. The default of --jobs is
-// processors.
+// The arguments after the program's name, in the GNU way: options and
+// zones in any order, "--" before zones only, a long option by any
+// unambiguous start of its name, the last of a repeated option counting.
+// --jobs is processors by default and for 0.
 command_line parse_command_line(const std::vector<std::string>& arguments, int processors);
 
 // Carries the command line out; the exit status (2 for a usage error).

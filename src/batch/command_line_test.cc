@@ -1,5 +1,6 @@
 #include "batch/command_line.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -11,66 +12,167 @@ namespace {
 
 using arguments = std::vector<std::string>;
 
+// What a test says about every argument list: its first words.
+std::string shown(const arguments& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return "zoneconv " + text;
+}
+
 command_line parsed(const arguments& words) { return parse_command_line(words, 6); }
 
-TEST(CommandLine, TakesTheOptionsInTheirGnuForms) {
+TEST(CommandLine, DefaultsAreTheDialoguesAndTheProcessorsAvailable) {
   command_line line = parsed({"1-3"});
   EXPECT_EQ(line.what, command_line::action::convert);
   EXPECT_EQ(line.settings.pathz, "D:\\qz\\");
   EXPECT_EQ(line.settings.fnbase, "qzc");
-  EXPECT_EQ(line.settings.jobs, 6);  // the processors available
+  EXPECT_EQ(line.settings.jobs, 6);
   EXPECT_FALSE(line.settings.quiet);
   EXPECT_EQ(line.settings.zones, (std::vector<int32_t>{1, 2, 3}));
+}
 
-  for (const arguments& words :
-       {arguments{"-p", "in/", "-f", "out/", "-j", "2", "-q", "7"},
-        arguments{"--pathz", "in/", "--fnbase", "out/", "--jobs", "2", "--quiet", "7"},
-        arguments{"--pathz=in/", "--fnbase=out/", "--jobs=2", "-q", "7"},
-        arguments{"-pin/", "-fout/", "-qj2", "7"},
-        arguments{"7", "-q", "-j2", "-p", "in/", "-f", "out/"},
-        arguments{"-q", "-j", "2", "-p", "in/", "-f", "out/", "--", "7"}}) {
-    command_line line = parsed(words);
-    EXPECT_EQ(line.what, command_line::action::convert) << words[0] << ": " << line.error;
-    EXPECT_EQ(line.settings.pathz, "in/") << words[0];
-    EXPECT_EQ(line.settings.fnbase, "out/") << words[0];
-    EXPECT_EQ(line.settings.jobs, 2) << words[0];
-    EXPECT_TRUE(line.settings.quiet) << words[0];
-    EXPECT_EQ(line.settings.zones, std::vector<int32_t>{7}) << words[0];
+TEST(CommandLine, TakesTheOptionsInEveryGnuForm) {
+  struct form {
+    arguments words;
+    std::string pathz = "in/";
+    std::string fnbase = "out/";
+    int jobs = 2;
+    bool quiet = true;
+  };
+  const form forms[] = {
+      {{"-p", "in/", "-f", "out/", "-j", "2", "-q", "7"}},
+      {{"--pathz", "in/", "--fnbase", "out/", "--jobs", "2", "--quiet", "7"}},
+      {{"--pathz=in/", "--fnbase=out/", "--jobs=2", "-q", "7"}},
+      {{"-pin/", "-fout/", "-qj2", "7"}},
+      {{"7", "-q", "-j2", "-p", "in/", "-f", "out/"}},
+      {{"-q", "-j", "2", "-p", "in/", "-f", "out/", "--", "7"}},
+      // Abbreviations, down to one letter while no other option shares it.
+      {{"--pa", "in/", "--fn=out/", "--j", "2", "--qui", "7"}},
+      {{"--p=in/", "--f", "out/", "--jo=2", "--q", "7"}},
+      // The last of a repeated option counts.
+      {{"-j", "1", "-j", "4", "-p", "a/", "--pathz=in/", "-f", "out/", "-j2", "-q", "-q", "7"}},
+      // 0 and the default are the processors available, whatever came before.
+      {{"-j", "4", "-j", "0", "-p", "in/", "-f", "out/", "7"}, "in/", "out/", 6, false},
+      {{"--jobs=0", "7"}, "D:\\qz\\", "qzc", 6, false},
+      {{"-j", "99999999999", "7"}, "D:\\qz\\", "qzc", INT_MAX, false},
+      // A value is the next word, whatever it looks like; a lone - is a zone.
+      {{"-p", "-q", "-f", "--", "7"}, "-q", "--", 6, false},
+      {{"-p", "", "--fnbase=", "7"}, "", "", 6, false},
+  };
+  for (const form& f : forms) {
+    command_line line = parsed(f.words);
+    ASSERT_EQ(line.what, command_line::action::convert) << shown(f.words) << ": " << line.error;
+    EXPECT_EQ(line.settings.pathz, f.pathz) << shown(f.words);
+    EXPECT_EQ(line.settings.fnbase, f.fnbase) << shown(f.words);
+    EXPECT_EQ(line.settings.jobs, f.jobs) << shown(f.words);
+    EXPECT_EQ(line.settings.quiet, f.quiet) << shown(f.words);
+    EXPECT_EQ(line.settings.zones, std::vector<int32_t>{7}) << shown(f.words);
   }
 }
 
-TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
-  EXPECT_EQ(parsed({"--help"}).what, command_line::action::help);
-  EXPECT_EQ(parsed({"-h", "1"}).what, command_line::action::help);
-  EXPECT_EQ(parsed({"--version"}).what, command_line::action::version);
-  EXPECT_EQ(parsed({"-V", "-j", "0"}).what, command_line::action::version);
+TEST(CommandLine, HelpAndVersionEndTheOptionsWhereTheyStand) {
+  struct form {
+    arguments words;
+    command_line::action what;
+  };
+  const form forms[] = {
+      {{"--help"}, command_line::action::help},
+      {{"-h", "1"}, command_line::action::help},
+      {{"--he"}, command_line::action::help},
+      {{"-qh", "-x"}, command_line::action::help},
+      {{"-hx"}, command_line::action::help},
+      {{"1-x", "--help"}, command_line::action::help},
+      {{"--version"}, command_line::action::version},
+      {{"--v"}, command_line::action::version},
+      {{"-V", "-j", "x", "--help"}, command_line::action::version},
+      {{"--frobnicate", "--help"}, command_line::action::usage_error},
+      {{"-j", "x", "-V"}, command_line::action::usage_error},
+  };
+  for (const form& f : forms) EXPECT_EQ(parsed(f.words).what, f.what) << shown(f.words);
 }
 
-TEST(CommandLine, RefusesBadUseWithAReason) {
-  for (const arguments& words :
-       {arguments{}, arguments{"-q"}, arguments{"--frobnicate", "1"}, arguments{"-x", "1"},
-        arguments{"1-x"}, arguments{"1", "0"}, arguments{"-j", "0", "1"},
-        arguments{"-j", "-2", "1"}, arguments{"-j", "many", "1"}, arguments{"-p"},
-        arguments{"1", "--jobs"}}) {
-    command_line line = parsed(words);
-    EXPECT_EQ(line.what, command_line::action::usage_error) << (words.empty() ? "" : words[0]);
-    EXPECT_NE(line.error, "");
+TEST(CommandLine, RefusesBadUseInItsOwnWords) {
+  struct form {
+    arguments words;
+    std::string error;
+  };
+  const form forms[] = {
+      {{}, "no zone to convert"},
+      {{"-q", "--"}, "no zone to convert"},
+      {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
+      {{"--frob=1", "1"}, "unknown option '--frob'"},
+      {{"--=1", "1"}, "unknown option '--'"},
+      {{"--pathzz=in/", "1"}, "unknown option '--pathzz'"},
+      {{"-x", "1"}, "unknown option '-x'"},
+      {{"-qx", "1"}, "unknown option '-x'"},
+      {{"-7"}, "unknown option '-7'"},
+      {{"1-x"}, "not a list of zones: '1-x'"},
+      {{"1", "0"}, "not a list of zones: '0'"},
+      {{"--", "-7"}, "not a list of zones: '-7'"},
+      {{"-"}, "not a list of zones: '-'"},
+      {{"-j", "-2", "1"}, "option '--jobs' needs a number, not '-2'"},
+      {{"--jo", "many", "1"}, "option '--jobs' needs a number, not 'many'"},
+      {{"-j4x", "1"}, "option '--jobs' needs a number, not '4x'"},
+      {{"--jobs=", "1"}, "option '--jobs' needs a number, not ''"},
+      {{"-j", " 4", "1"}, "option '--jobs' needs a number, not ' 4'"},
+      {{"1", "--jobs"}, "option '--jobs' needs a number"},
+      {{"1", "-qj"}, "option '--jobs' needs a number"},
+      {{"-p"}, "option '--pathz' needs a prefix"},
+      {{"1", "--fn"}, "option '--fnbase' needs a prefix"},
+      {{"--quiet=yes", "1"}, "option '--quiet' takes no value"},
+      {{"--q=", "1"}, "option '--quiet' takes no value"},
+  };
+  for (const form& f : forms) {
+    command_line line = parsed(f.words);
+    EXPECT_EQ(line.what, command_line::action::usage_error) << shown(f.words);
+    EXPECT_EQ(line.error, f.error) << shown(f.words);
   }
 }
 
 TEST(CommandLine, UsageErrorIsStatusTwoWithAHintOnStandardError) {
   test_system system;
-  EXPECT_EQ(run_command_line(system, {"1-x"}, "1.0.0"), 2);
+  EXPECT_EQ(run_command_line(system, {"-j", "many", "1"}, "1.0.0"), 2);
   EXPECT_EQ(system.output, "");
   EXPECT_EQ(system.error_output,
-            "zoneconv: not a list of zones: '1-x'" + std::string(text_line_end) +
+            "zoneconv: option '--jobs' needs a number, not 'many'" + std::string(text_line_end) +
                 "Try 'zoneconv --help' for more information." + std::string(text_line_end));
+}
+
+TEST(CommandLine, PrefixNamingADirectoryIsRefusedWithTheFix) {
+  for (std::string option : {"--pathz", "--fnbase"}) {
+    test_system system;
+    system.add_file("out", "").directory = true;
+    system.add_file("z001", "");
+    EXPECT_EQ(run_command_line(system, {option, "out", "1"}, "1.0.0"), 2) << option;
+    EXPECT_EQ(system.error_output,
+              "zoneconv: " + option + " out is a directory; did you mean out/?" +
+                  std::string(text_line_end) + "Try 'zoneconv --help' for more information." +
+                  std::string(text_line_end));
+    // Nothing was tried.
+    EXPECT_EQ(system.output, "");
+    EXPECT_EQ(system.files.size(), 2u);
+  }
+  // With the separator, or a file, or nothing of that name: a prefix.
+  for (std::string fnbase : {"out/", "file", "none"}) {
+    test_system system;
+    system.add_file("out", "").directory = true;
+    system.add_file("file", "");
+    system.add_file("out/z001", "");
+    EXPECT_EQ(run_command_line(system, {"-p", "out/", "-f", fnbase, "-q", "1"}, "1.0.0"), 1)
+        << fnbase;
+    EXPECT_EQ(system.error_output.find("is a directory"), std::string::npos) << fnbase;
+  }
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   test_system system;
   EXPECT_EQ(run_command_line(system, {"-V"}, "1.2.3"), 0);
-  EXPECT_EQ(system.output, "zoneconv 1.2.3" + std::string(text_line_end));
+  EXPECT_EQ(system.output.rfind("zoneconv 1.2.3" + std::string(text_line_end) +
+                                    "Copyright (c) 2026 the zoneconv authors" +
+                                    std::string(text_line_end) + "MIT License",
+                                0),
+            0u)
+      << system.output;
   test_system helped;
   EXPECT_EQ(run_command_line(helped, {"-h"}, "1.2.3"), 0);
   EXPECT_EQ(helped.output.rfind("Usage: zoneconv [OPTION]... ZONE...", 0), 0u);
