@@ -71,11 +71,11 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
     return line;
   }
   if (settings.jobs < 1) return usage_error("--jobs must be 1 or more");
+  zone_list zones;
   for (const std::string& word : zone_words) {
-    if (!add_zone_list(word, settings.zones)) {
-      return usage_error("not a list of zones: '" + word + "'");
-    }
+    if (!zones.add(word)) return usage_error("not a list of zones: '" + word + "'");
   }
+  settings.zones = zones.zones();
   if (settings.zones.empty()) return usage_error("no zone to convert");
   line.what = command_line::action::convert;
   return line;
