@@ -111,7 +111,7 @@ TEST(Batch, FailedZoneLeavesNoPartFileAndTheEarlierConvertedFile) {
   write_file(dir / "out/001", "an earlier conversion");
   run_result run = run_batch(dir, {"-p", "in/", "-f", "out/", "1"}, false, 1 << 20);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.errors, "zoneconv: out/001: No space left on device\n");
+  EXPECT_EQ(run.errors, "zoneconv: out/001: File too large\n");
   EXPECT_EQ(read_file(dir / "out/001"), "an earlier conversion");
   EXPECT_TRUE(unfinished_files(dir / "out").empty());
 }

@@ -18,14 +18,17 @@ const std::string_view help_text =
     "  -j, --jobs N         zones converted at once (default: the processors\n"
     "                       available)\n"
     "  -q, --quiet          no progress display\n"
+    "      --no-sync        no waiting for each converted file to reach the\n"
+    "                       disk: faster, but a crash may then lose it\n"
     "  -h, --help           this help, then exit\n"
     "  -V, --version        the version, then exit\n"
     "\n"
     "Zone 7 is read from PREFIXz007 and converted into FNBASE007, as in the\n"
     "dialogue. Each converted file is written under a name of its own beside\n"
-    "it and takes its place only when complete. Standard output gets one\n"
-    "line per converted zone, in the order listed; standard error one line\n"
-    "per missing or failed zone, naming the file.\n"
+    "it and takes its place only when complete and on disk; a converted file\n"
+    "that another conversion is writing is left to it. Standard output gets\n"
+    "one line per converted zone, in the order listed; standard error one\n"
+    "line per missing or failed zone, naming the file.\n"
     "\n"
     "Exit status: 0 when every zone was converted, 1 when any was missing or\n"
     "failed, 2 for a usage error.\n";
@@ -38,8 +41,13 @@ command_line usage_error(std::string error) {
   return line;
 }
 
+// A failed write is said on standard error.
 int write_out(system_interface& system, std::string_view text) {
-  return write_lines(system, text_stream::output, text) == 0 ? 0 : 1;
+  int32_t error = write_lines(system, text_stream::output, text);
+  if (error == 0) return 0;
+  (void)write_lines(system, text_stream::errors,
+                    "zoneconv: write error: " + system.reason_for(error) + "\n");
+  return 1;
 }
 
 }  // namespace
@@ -56,6 +64,7 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
   app.add_flag("-h,--help", help);
   app.add_flag("-V,--version", version);
   app.add_flag("-q,--quiet", settings.quiet);
+  app.add_flag("--no-sync", settings.no_sync);
   app.add_option("-p,--pathz", settings.pathz);
   app.add_option("-f,--fnbase", settings.fnbase);
   app.add_option("-j,--jobs", settings.jobs);
