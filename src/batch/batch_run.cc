@@ -48,11 +48,10 @@ class batch {
     std::string_view fnbase = settings.fnbase;
     directory_part_ = fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size());
     for (int32_t zone : settings.zones) {
-      tasks_.push_back({{zone_file_name(settings.pathz, zone),
-                         converted_file_name(settings.fnbase, zone),
-                         {}},
-                        {},
-                        false});
+      tasks_.push_back(
+          {{zone_file_name(settings.pathz, zone), converted_file_name(settings.fnbase, zone), {}},
+           {},
+           false});
       // The sizes are for the time left, which only the display shows.
       if (shown) bytes_ += system.find_entry(tasks_.back().job.zone_file_name).size;
     }

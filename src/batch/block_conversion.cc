@@ -155,10 +155,12 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
   line_output out{system, part, blocks.output.get()};
   zone_result result = convert_records(system, zone, job, out, blocks, progress);
   if (result.failure.empty() && settings.flush) {
-    if (int32_t error = system.flush_file(part)) result = failed(system, job.converted_file_name, error);
+    if (int32_t error = system.flush_file(part))
+      result = failed(system, job.converted_file_name, error);
   }
   int32_t closed = system.close_file(part);
-  if (result.failure.empty() && closed != 0) result = failed(system, job.converted_file_name, closed);
+  if (result.failure.empty() && closed != 0)
+    result = failed(system, job.converted_file_name, closed);
   if (!result.failure.empty()) return result;
   zone_result replaced = converted.replace(settings.flush);
   return replaced.failure.empty() ? result : replaced;
@@ -177,7 +179,8 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
   if (zone.error != 0) return failed(system, name, zone.error);
   zone_result result;
   if (system.designates_open_file(job.converted_file_name, zone.handle)) {
-    result = failure(name, "the converted file " + job.converted_file_name + " is the zone file itself");
+    result =
+        failure(name, "the converted file " + job.converted_file_name + " is the zone file itself");
   } else {
     converted_file converted(system, job.converted_file_name, settings.slot);
     result = converted.claim();

@@ -63,10 +63,10 @@ TEST(BlockConversion, ConvertsEveryWholeRecordIntoTheConvertedFile) {
 TEST(BlockConversion, NewFileIsFlushedBeforeItIsClosedAndTakesTheName) {
   converted run = convert(worked_example_zone(many));
   EXPECT_EQ(operations_on_converted_file(run.system),
-            (std::vector<std::string>{"claim qzc007", "create beside qzc007",
-                                      "write file qzc007.zoneconv-1", "write file qzc007.zoneconv-1",
-                                      "flush file qzc007.zoneconv-1", "close qzc007.zoneconv-1",
-                                      "replace qzc007"}));
+            (std::vector<std::string>{
+                "claim qzc007", "create beside qzc007", "write file qzc007.zoneconv-1",
+                "write file qzc007.zoneconv-1", "flush file qzc007.zoneconv-1",
+                "close qzc007.zoneconv-1", "replace qzc007"}));
   EXPECT_EQ(run.system.replacements_written_through, 1);
 
   test_system unflushed;
@@ -148,9 +148,9 @@ TEST(BlockConversion, ConvertedFileHeldByAnotherConversionOrReadOnlyIsLeftAsItWa
     system.add_file("z007", worked_example_zone(2));
     test_system::file& earlier = system.add_file("qzc007", "another conversion's");
     (read_only ? earlier.read_only : earlier.held) = true;
-    EXPECT_EQ(convert(system, {"z007", "qzc007", {}}).failure,
-              read_only ? "qzc007: Permission denied"
-                        : "qzc007: being written by another conversion");
+    EXPECT_EQ(
+        convert(system, {"z007", "qzc007", {}}).failure,
+        read_only ? "qzc007: Permission denied" : "qzc007: being written by another conversion");
     EXPECT_EQ(system.contents("qzc007"), "another conversion's");
     EXPECT_EQ(system.files.size(), 2u);
     EXPECT_EQ(system.open_files(), 0);
@@ -171,12 +171,12 @@ TEST(BlockConversion, FilesLeftBesideTheConvertedFileGoUnlessStillWritten) {
   system.add_file("z007", worked_example_zone(1));
   system.add_file("qzc007.zoneconv-0123456789abcdef", "left by a killed run");
   system.add_file("qzc007.zoneconv-00000000000000ff", "still written").held = true;
-  EXPECT_EQ(convert(system, {"z007",
-                             "qzc007",
-                             {"qzc007.zoneconv-0123456789abcdef",
-                              "qzc007.zoneconv-00000000000000ff"}})
-                .failure,
-            "");
+  EXPECT_EQ(
+      convert(system, {"z007",
+                       "qzc007",
+                       {"qzc007.zoneconv-0123456789abcdef", "qzc007.zoneconv-00000000000000ff"}})
+          .failure,
+      "");
   EXPECT_FALSE(system.exists("qzc007.zoneconv-0123456789abcdef"));
   EXPECT_EQ(system.contents("qzc007.zoneconv-00000000000000ff"), "still written");
   EXPECT_EQ(system.contents("qzc007"), worked_example_lines(1));

@@ -317,8 +317,7 @@ bool real_system::remove_if_left(const std::string& temporary) {
   // Only a lock shows that no conversion writes it.
   bool left = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
               lock_whole_file(descriptor) == lock_result::held &&
-              still_named(temporary, status, lstat) &&
-              unlink(temporary.c_str()) == 0;
+              still_named(temporary, status, lstat) && unlink(temporary.c_str()) == 0;
   close(descriptor);
   return left;
 }

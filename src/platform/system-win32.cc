@@ -217,15 +217,15 @@ std::optional<file_identity> real_system::identity_of(const std::string& name) {
 }
 
 std::string real_system::temporary_stem(const std::string& name) {
-  return ::temporary_stem(directory_part_of(name), last_path_component(name),
-                          windows_name_limits);
+  return ::temporary_stem(directory_part_of(name), last_path_component(name), windows_name_limits);
 }
 
 temporary_file real_system::create_beside(const std::string& name) {
   if (holds_zero_byte(name)) return {no_file, error_path_not_found, {}};
   std::string stem = temporary_stem(name);
   for (;;) {
-    std::string candidate = temporary_name(stem, directory_part_of(name).size(), windows_name_limits);
+    std::string candidate =
+        temporary_name(stem, directory_part_of(name).size(), windows_name_limits);
     // Shared for deleting, so that an interrupt can remove it while open;
     // not for writing, so that a later run never takes it for one left.
     HANDLE file = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -333,9 +333,11 @@ std::string real_system::reason_for(int32_t code) {
   auto code_word = static_cast<DWORD>(code);
   constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
   // In English like the rest of the batch's text, where the system has it.
-  DWORD length = FormatMessageA(flags, nullptr, code_word, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                text, sizeof text, nullptr);
-  if (length == 0) length = FormatMessageA(flags, nullptr, code_word, 0, text, sizeof text, nullptr);
+  DWORD length =
+      FormatMessageA(flags, nullptr, code_word, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text,
+                     sizeof text, nullptr);
+  if (length == 0)
+    length = FormatMessageA(flags, nullptr, code_word, 0, text, sizeof text, nullptr);
   if (length == 0) return "system error " + std::to_string(code);
   std::string reason(text, length);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
