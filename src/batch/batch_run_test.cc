@@ -1,10 +1,14 @@
 #include "batch/batch_run.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "catalogue/worked_example.h"
+#include "inout/io_error.h"
 #include "platform/test_system.h"
 
 namespace {
@@ -42,6 +46,128 @@ TEST(BatchRun, StatusIsZeroWhenEveryZoneWasConvertedAndOneWhenALineIsLost) {
   EXPECT_EQ(system.contents("qzc007"), worked_example_lines(2));
   system.failures = {{{"write output", 2}, 232}};
   EXPECT_EQ(run_batch(system, settings), 1);
+}
+
+TEST(BatchRun, DirectoryIsFlushedOnceAfterTheLastNewName) {
+  for (bool no_sync : {false, true}) {
+    test_system system;
+    for (const char* zone : {"in/z001", "in/z002", "in/z003"}) {
+      system.add_file(zone, worked_example_zone(1));
+    }
+    batch_settings settings;
+    settings.pathz = "in/";
+    settings.fnbase = "out/";
+    settings.no_sync = no_sync;
+    settings.zones = {1, 2, 3};
+    EXPECT_EQ(run_batch(system, settings), 0);
+    std::vector<std::string> renames_and_flushes;
+    for (const std::string& operation : system.log) {
+      if (operation.starts_with("replace") || operation.starts_with("flush directory")) {
+        renames_and_flushes.push_back(operation);
+      }
+    }
+    std::vector<std::string> expected = {"replace out/001", "replace out/002", "replace out/003"};
+    if (!no_sync) expected.emplace_back("flush directory out/");
+    EXPECT_EQ(renames_and_flushes, expected) << no_sync;
+  }
+}
+
+// The substitute for converters on threads: one call at a time. A new
+// file beside qzc002 is refused for lack of descriptors while zone 1's
+// file is open, or always. With two jobs, that new file is asked for once
+// zone 1 is open, and zone 1 is read once it has been refused, so that the
+// refusal comes while zone 1's files are open.
+struct shared_test_system : test_system {
+  std::mutex lock;
+  std::condition_variable asked;
+  bool two_jobs = false;
+  bool always_short = false;
+  file_id zone_1 = no_file;
+  bool zone_1_opened = false;
+  bool refused = false;
+
+  opened_file open_for_reading(const std::string& name) override {
+    std::lock_guard<std::mutex> hold(lock);
+    opened_file opened = test_system::open_for_reading(name);
+    if (name == "z001") {
+      zone_1 = opened.handle;
+      zone_1_opened = true;
+      asked.notify_all();
+    }
+    return opened;
+  }
+  int32_t close_file(file_id id) override {
+    std::lock_guard<std::mutex> hold(lock);
+    if (id == zone_1) zone_1 = no_file;
+    return test_system::close_file(id);
+  }
+  transfer read_file(file_id id, void* buffer, int32_t size) override {
+    std::unique_lock<std::mutex> hold(lock);
+    if (id == zone_1 && two_jobs) {
+      asked.wait_for(hold, std::chrono::seconds(5), [this] { return refused; });
+    }
+    return test_system::read_file(id, buffer, size);
+  }
+  temporary_file create_beside(const std::string& name) override {
+    std::unique_lock<std::mutex> hold(lock);
+    if (name == "qzc002" && two_jobs) {
+      asked.wait_for(hold, std::chrono::seconds(5), [this] { return zone_1_opened; });
+    }
+    if (name == "qzc002" && (always_short || zone_1 != no_file)) {
+      refused = true;
+      asked.notify_all();
+      return {no_file, error_too_many_open_files, {}};
+    }
+    return test_system::create_beside(name);
+  }
+#define ONE_AT_A_TIME(result, call, parameters, arguments) \
+  result call parameters override {                        \
+    std::lock_guard<std::mutex> hold(lock);                \
+    return test_system::call arguments;                    \
+  }
+  ONE_AT_A_TIME(directory_entry, find_entry, (const std::string& n), (n))
+  ONE_AT_A_TIME(bool, designates_open_file, (const std::string& n, file_id f), (n, f))
+  ONE_AT_A_TIME(name_claim, claim_name, (const std::string& n), (n))
+  ONE_AT_A_TIME(int32_t, write_file, (file_id f, const char* d, int32_t s), (f, d, s))
+  ONE_AT_A_TIME(int32_t, flush_file, (file_id f), (f))
+  ONE_AT_A_TIME(int32_t, replace_claimed,
+                (const std::string& f, name_claim& c, const std::string& t, bool w), (f, c, t, w))
+  ONE_AT_A_TIME(void, end_claim, (name_claim & c, const std::string& n), (c, n))
+  ONE_AT_A_TIME(int32_t, remove_file, (const std::string& n), (n))
+  ONE_AT_A_TIME(std::string, reason_for, (int32_t c), (c))
+  ONE_AT_A_TIME(int32_t, write_standard_output, (const char* d, int32_t s), (d, s))
+  ONE_AT_A_TIME(int32_t, write_standard_error, (const char* d, int32_t s), (d, s))
+#undef ONE_AT_A_TIME
+};
+
+TEST(BatchRun, ZoneShortOfDescriptorsWhileAnotherHoldsThemIsConvertedAgainAlone) {
+  // Short of them alone too, the zone fails; and with one job, where
+  // nothing else holds any.
+  struct short_case {
+    int jobs;
+    bool always_short;
+    int status;
+  };
+  for (short_case c : {short_case{2, false, 0}, short_case{2, true, 1}, short_case{1, true, 1}}) {
+    shared_test_system system;
+    for (const char* zone : {"z001", "z002", "z003"}) system.add_file(zone, worked_example_zone(2));
+    system.two_jobs = c.jobs == 2;
+    system.always_short = c.always_short;
+    batch_settings settings;
+    settings.pathz = "";
+    settings.jobs = c.jobs;
+    settings.zones = {1, 2, 3};
+    EXPECT_EQ(run_batch(system, settings), c.status) << c.jobs << " " << c.always_short;
+    EXPECT_EQ(system.contents("qzc001"), worked_example_lines(2));
+    EXPECT_EQ(system.contents("qzc003"), worked_example_lines(2));
+    if (c.status == 0) {
+      EXPECT_EQ(system.contents("qzc002"), worked_example_lines(2));
+      EXPECT_EQ(system.error_output, "");
+    } else {
+      EXPECT_FALSE(system.exists("qzc002"));
+      EXPECT_EQ(system.error_output, lines({"zoneconv: qzc002: Too many open files"}));
+    }
+  }
 }
 
 }  // namespace
