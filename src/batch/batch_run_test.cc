@@ -75,8 +75,9 @@ TEST(BatchRun, DirectoryIsFlushedOnceAfterTheLastNewName) {
 // The substitute for converters on threads: one call at a time. A new
 // file beside qzc002 is refused for lack of descriptors while zone 1's
 // file is open, or always. With two jobs, that new file is asked for once
-// zone 1 is open, and zone 1 is read once it has been refused, so that the
-// refusal comes while zone 1's files are open.
+// zone 1 is open, and zone 1 is read once it has been refused and a
+// moment more, so that the refusal, and any next request that does not
+// wait for zone 1's end, comes while zone 1's files are open.
 struct shared_test_system : test_system {
   std::mutex lock;
   std::condition_variable asked;
@@ -84,7 +85,7 @@ struct shared_test_system : test_system {
   bool always_short = false;
   file_id zone_1 = no_file;
   bool zone_1_opened = false;
-  bool refused = false;
+  int refusals = 0;
 
   opened_file open_for_reading(const std::string& name) override {
     std::lock_guard<std::mutex> hold(lock);
@@ -104,7 +105,8 @@ struct shared_test_system : test_system {
   transfer read_file(file_id id, void* buffer, int32_t size) override {
     std::unique_lock<std::mutex> hold(lock);
     if (id == zone_1 && two_jobs) {
-      asked.wait_for(hold, std::chrono::seconds(5), [this] { return refused; });
+      asked.wait_for(hold, std::chrono::seconds(5), [this] { return refusals > 0; });
+      asked.wait_for(hold, std::chrono::milliseconds(200), [this] { return refusals > 1; });
     }
     return test_system::read_file(id, buffer, size);
   }
@@ -114,7 +116,7 @@ struct shared_test_system : test_system {
       asked.wait_for(hold, std::chrono::seconds(5), [this] { return zone_1_opened; });
     }
     if (name == "qzc002" && (always_short || zone_1 != no_file)) {
-      refused = true;
+      ++refusals;
       asked.notify_all();
       return {no_file, error_too_many_open_files, {}};
     }
