@@ -238,6 +238,19 @@ TEST(WindowsRun, MissingStandardHandlesAre104And105) {
 
 namespace {
 
+// The system's own words for an error code, as the batch gives them: in
+// English where the system has them, without the closing full stop and
+// line end.
+std::string system_words(DWORD code) {
+  char text[512];
+  constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD length = FormatMessageA(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                text, sizeof text, nullptr);
+  if (length == 0) length = FormatMessageA(flags, nullptr, code, 0, text, sizeof text, nullptr);
+  std::string words(text, length);
+  return words.substr(0, words.find_last_not_of(". \r\n") + 1);
+}
+
 windows_run_result run_batch(const temp_directory& dir, const std::string& arguments) {
   windows_run_options options;
   options.arguments = arguments;
@@ -273,8 +286,10 @@ TEST(WindowsBatch, FailuresNameTheirFilesAndLeaveNoPartFile) {
   // Standard error and output share the pipe here.
   EXPECT_EQ(run.output,
             "zoneconv: in\\z001: empty zone file (no whole record)\r\n"
-            "zoneconv: in\\z002: The system cannot find the file specified\r\n"
-            "in\\z003 -> out\\003: 4 stars\r\n");
+            "zoneconv: in\\z002: " +
+                system_words(ERROR_FILE_NOT_FOUND) +
+                "\r\n"
+                "in\\z003 -> out\\003: 4 stars\r\n");
   EXPECT_EQ(read_file(dir / "out\\001"), "an earlier conversion");
   for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
     EXPECT_EQ(entry.path().filename().string().find(".zoneconv-"), std::string::npos);
