@@ -26,8 +26,8 @@
 namespace {
 
 // The most files one converter has open at once: the zone file, the
-// converted file's name, the new file beside it, and a file left there.
-constexpr int descriptors_per_converter = 4;
+// converted file's name, and then a file left beside it or the new one.
+constexpr int descriptors_per_converter = 3;
 
 struct zone_task {
   zone_job job;
