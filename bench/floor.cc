@@ -153,6 +153,7 @@ struct batch_floor {
 
   void run(int jobs) {
     std::vector<std::thread> converters;
+    converters.reserve(static_cast<std::size_t>(jobs));
     for (int job = 0; job < jobs; ++job) {
       converters.emplace_back([this] {
         std::vector<char> input(record_size * records_per_read);
@@ -170,17 +171,17 @@ struct batch_floor {
 };
 
 int run_batch(int argc, char** argv) {
-  int jobs = argc > 2 ? std::atoi(argv[2]) : 0;
+  long jobs = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 0;
   int first = 3;
   bool sync = !(argc > first && std::strcmp(argv[first], "--no-sync") == 0);
   if (!sync) ++first;
-  if (jobs < 1 || argc < first + 2) {
+  if (jobs < 1 || jobs > 1024 || argc < first + 2) {
     constexpr char usage[] = "usage: floor --batch JOBS [--no-sync] FNBASE <zone file>...\n";
     (void)!write(2, usage, sizeof usage - 1);
     return 2;
   }
   batch_floor batch{argv[first], sync, {argv + first + 1, argv + argc}};
-  batch.run(jobs);
+  batch.run(static_cast<int>(jobs));
   return 0;
 }
 

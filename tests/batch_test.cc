@@ -337,7 +337,8 @@ TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
     (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
     ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
   }
-  std::mt19937 random(20261223);
+  // A fixed seed, so that a run that fails can be run again.
+  std::mt19937 random(20261223);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   int interrupted = 0;
   for (int run = 0; run < 80; ++run) {

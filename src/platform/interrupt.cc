@@ -45,7 +45,7 @@ slot_change::~slot_change() {
   let_interrupts_come_on_this_thread();
 }
 
-void slot_change::hold(held_file_kind kind, const std::string& name) {
+void slot_change::hold(held_file_kind kind, const std::string& name) const {
   held_name& file = held_of(slot_, kind);
   std::size_t length = std::min(name.size(), sizeof file.name - 1);
   std::memcpy(file.name, name.data(), length);
@@ -53,7 +53,7 @@ void slot_change::hold(held_file_kind kind, const std::string& name) {
   file.held.store(true, std::memory_order_release);
 }
 
-void slot_change::release(held_file_kind kind) {
+void slot_change::release(held_file_kind kind) const {
   held_of(slot_, kind).held.store(false, std::memory_order_release);
 }
 

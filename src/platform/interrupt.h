@@ -34,8 +34,8 @@ class slot_change {
   [[nodiscard]] bool interrupted() const { return interrupted_; }
 
   // The file is to be removed if an interrupt comes; or not any more.
-  void hold(held_file_kind kind, const std::string& name);
-  void release(held_file_kind kind);
+  void hold(held_file_kind kind, const std::string& name) const;
+  void release(held_file_kind kind) const;
 
  private:
   int slot_;
