@@ -336,10 +336,7 @@ name_claim real_system::claim_name(const std::string& name) {
     if (claim.created) descriptor = open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
     if (descriptor < 0 && claim.created && errno == EEXIST) continue;
     if (descriptor < 0 && (errno == ELOOP || errno == ENXIO)) return {};  // a link; a pipe
-    if (descriptor < 0) {
-      claim.error = open_failed_with(errno, name);
-      return claim;
-    }
+    if (descriptor < 0) return {no_file, open_failed_with(errno, name), false, false};
     struct stat status;
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
       close(descriptor);  // a device or a pipe: nothing to hold
