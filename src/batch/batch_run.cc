@@ -129,21 +129,23 @@ class batch {
   void convert_sharing_descriptors(zone_task& task, conversion_blocks& blocks, int slot) {
     std::unique_lock<std::mutex> hold(lock_);
     descriptors_let_go_.wait(hold, [this] { return waiting_to_be_alone_ == 0; });
-    ++converting_;
-    hold.unlock();
-    convert(task, blocks, slot);
-    hold.lock();
-    --converting_;
-    descriptors_let_go_.notify_all();
+    convert_counted(hold, task, blocks, slot);
     if (task.result.error != error_too_many_open_files) return;
     ++waiting_to_be_alone_;
     descriptors_let_go_.wait(hold, [this] { return converting_ == 0; });
+    convert_counted(hold, task, blocks, slot);
+    --waiting_to_be_alone_;
+    descriptors_let_go_.notify_all();
+  }
+
+  // Converts, counted meanwhile among the converters with files open.
+  void convert_counted(std::unique_lock<std::mutex>& hold, zone_task& task,
+                       conversion_blocks& blocks, int slot) {
     ++converting_;
     hold.unlock();
     convert(task, blocks, slot);
     hold.lock();
     --converting_;
-    --waiting_to_be_alone_;
     descriptors_let_go_.notify_all();
   }
 
