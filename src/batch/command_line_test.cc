@@ -20,7 +20,9 @@ TEST(CommandLine, TakesTheOptionsInTheirGnuForms) {
   EXPECT_EQ(line.settings.fnbase, "qzc");
   EXPECT_EQ(line.settings.jobs, 6);  // the processors available
   EXPECT_FALSE(line.settings.quiet);
+  EXPECT_FALSE(line.settings.no_sync);  // flushed unless asked
   EXPECT_EQ(line.settings.zones, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_TRUE(parsed({"--no-sync", "1"}).settings.no_sync);
 
   for (const arguments& words :
        {arguments{"-p", "in/", "-f", "out/", "-j", "2", "-q", "7"},

@@ -1,6 +1,6 @@
 // The system interface on POSIX: plain descriptors, errno turned into the
-// program's error codes, and the file sharing of the converted file made
-// of an advisory lock.
+// program's error codes (and kept, for the system's own words), and the
+// file sharing of the converted file made of an advisory lock.
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
