@@ -12,16 +12,32 @@
 // for a zone file on disk.
 //
 //   floor [--positional] <zone file> <converted file>
+//
+// With --batch it makes the calls of the batch conversion instead, for
+// each zone file given, the Nth into FNBASE and N in three digits or more,
+// JOBS zones at once on threads of their own: the zone file read in blocks
+// of 4096 records; the converted file's name held by opening (or making)
+// and locking it; a new file beside it, made and locked, into which a
+// fixed line per record goes through a 512 KiB block, written out as the
+// batch writes its blocks; the new file flushed (fdatasync), closed and
+// renamed over the name; and at the end the directory flushed once.
+// --no-sync leaves both flushes out.
+//
+//   floor --batch JOBS [--no-sync] FNBASE <zone file>...
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "catalogue/columns.h"
 
@@ -79,9 +95,102 @@ uint64_t zone_size(int zone, bool positional) {
   return static_cast<uint64_t>(status.st_size);
 }
 
+void lock_whole_file(int file) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(file, F_OFD_SETLK, &lock) != 0) fail("fcntl");
+}
+
+// The batch conversion's blocks: 4096 records read at once, lines written
+// whenever the next might not fit 512 KiB.
+constexpr std::size_t records_per_read = 4096;
+constexpr std::size_t output_size = 1 << 19;
+constexpr std::size_t widest_line = 138 + 2;
+
+struct batch_floor {
+  std::string fnbase;
+  bool sync;
+  std::vector<const char*> zones;
+  std::atomic<std::size_t> next{0};
+
+  void convert(std::size_t number, std::vector<char>& input, std::vector<char>& output) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    std::string name = fnbase + digits;
+    std::string part = name + ".zoneconv-0000000000000000";
+    int zone = open(zones[number - 1], O_RDONLY | O_CLOEXEC);
+    if (zone < 0) fail("open");
+    int held = open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (held < 0) held = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (held < 0) fail("open");
+    lock_whole_file(held);
+    int file = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0) fail("open");
+    lock_whole_file(file);
+    std::size_t fill = 0;
+    std::size_t carried = 0;
+    for (;;) {
+      ssize_t got = read(zone, input.data() + carried, input.size() - carried);
+      if (got < 0) fail("read");
+      if (got == 0) break;
+      std::size_t filled = carried + static_cast<std::size_t>(got);
+      for (std::size_t records = filled / record_size; records > 0; --records) {
+        if (fill + widest_line > output_size) {
+          write_all(file, output.data(), fill);
+          fill = 0;
+        }
+        std::memcpy(output.data() + fill, fixed_line, sizeof fixed_line - 1);
+        fill += sizeof fixed_line - 1;
+      }
+      carried = filled % record_size;
+    }
+    if (fill > 0) write_all(file, output.data(), fill);
+    if (sync && fdatasync(file) != 0) fail("fdatasync");
+    if (close(file) != 0) fail("close");
+    if (rename(part.c_str(), name.c_str()) != 0) fail("rename");
+    if (close(held) != 0 || close(zone) != 0) fail("close");
+  }
+
+  void run(int jobs) {
+    std::vector<std::thread> converters;
+    converters.reserve(static_cast<std::size_t>(jobs));
+    for (int job = 0; job < jobs; ++job) {
+      converters.emplace_back([this] {
+        std::vector<char> input(record_size * records_per_read);
+        std::vector<char> output(output_size);
+        for (std::size_t taken = next++; taken < zones.size(); taken = next++) {
+          convert(taken + 1, input, output);
+        }
+      });
+    }
+    for (std::thread& converter : converters) converter.join();
+    std::string directory = fnbase.substr(0, fnbase.rfind('/') + 1);
+    int flushed = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (flushed < 0 || (sync && fsync(flushed) != 0) || close(flushed) != 0) fail("fsync");
+  }
+};
+
+int run_batch(int argc, char** argv) {
+  long jobs = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 0;
+  int first = 3;
+  bool sync = !(argc > first && std::strcmp(argv[first], "--no-sync") == 0);
+  if (!sync) ++first;
+  if (jobs < 1 || jobs > 1024 || argc < first + 2) {
+    constexpr char usage[] = "usage: floor --batch JOBS [--no-sync] FNBASE <zone file>...\n";
+    (void)!write(2, usage, sizeof usage - 1);
+    return 2;
+  }
+  batch_floor batch{argv[first], sync, {argv + first + 1, argv + argc}};
+  batch.run(static_cast<int>(jobs));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) return run_batch(argc, argv);
   bool positional = argc == 4 && std::strcmp(argv[1], "--positional") == 0;
   if (positional) ++argv;
   if (argc != (positional ? 4 : 3)) {

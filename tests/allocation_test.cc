@@ -69,7 +69,8 @@ long allocations_converting(int records, bool in_blocks) {
   long before = allocations.load();
   uint64_t stars = 0;
   if (in_blocks) {
-    stars = convert_zone_in_blocks(system, zone_name, converted_name, blocks, 0, progress).stars;
+    stars =
+        convert_zone_in_blocks(system, {zone_name, converted_name, {}}, blocks, {}, progress).stars;
   } else {
     stars = static_cast<uint64_t>(convert_zone(system, zone_name, converted_name));
   }

@@ -2,6 +2,9 @@
 // zones on its command line, in a directory of its own.
 #include <fcntl.h>
 #include <sched.h>
+#ifdef ZONECONV_LOCK_WITH_FLOCK
+#include <sys/file.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -114,7 +120,7 @@ TEST(Batch, FailedZoneLeavesNoPartFileAndTheEarlierConvertedFile) {
   write_file(dir / "out/001", "an earlier conversion");
   run_result run = run_batch(dir, {"-p", "in/", "-f", "out/", "1"}, false, 1 << 20);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.errors, "zoneconv: out/001: No space left on device\n");
+  EXPECT_EQ(run.errors, "zoneconv: out/001: File too large\n");
   EXPECT_EQ(read_file(dir / "out/001"), "an earlier conversion");
   EXPECT_TRUE(unfinished_files(dir / "out").empty());
 }
@@ -175,6 +181,357 @@ TEST(Batch, StandardOutputKeepsTheListedOrderWhateverTheJobs) {
   run_result run = run_batch(dir, {"-j", "8", "-p", "in/", "-f", "out/", list});
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_EQ(run.output, expected);
+}
+
+// A pipe as a zone file keeps a conversion inside its zone, its converted
+// file open, until the test has written the zone and closed the pipe.
+class zone_on_a_pipe {
+ public:
+  explicit zone_on_a_pipe(const std::string& path) : path_(path) {
+    if (mkfifo(path.c_str(), 0666) != 0) ADD_FAILURE() << "mkfifo " << path;
+  }
+  ~zone_on_a_pipe() {
+    if (writer_ >= 0) close(writer_);
+  }
+  zone_on_a_pipe(const zone_on_a_pipe&) = delete;
+  zone_on_a_pipe& operator=(const zone_on_a_pipe&) = delete;
+
+  // Waits (five seconds at most) for the conversion to open the zone.
+  bool opened() {
+    for (int waited = 0; waited < 5000 && writer_ < 0; ++waited) {
+      writer_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);  // no reader yet: ENXIO
+      if (writer_ < 0) usleep(1000);
+    }
+    return writer_ >= 0;
+  }
+
+  void end_with(const std::string& bytes) {
+    EXPECT_EQ(write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(writer_);
+    writer_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int writer_ = -1;
+};
+
+// Takes the whole-file lock the program takes, of the kind this build's
+// program takes.
+bool lock_whole_file(int file) {
+#ifdef ZONECONV_LOCK_WITH_FLOCK
+  return flock(file, LOCK_EX | LOCK_NB) == 0;
+#else
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(file, F_OFD_SETLK, &lock) == 0;
+#endif
+}
+
+// Whether a program holds the file's whole-file lock, as the dialogue
+// holds its converted file.
+bool locked_by_another(const std::string& path) {
+  int file = open(path.c_str(), O_RDONLY);
+  if (file < 0) return false;
+  bool locked = !lock_whole_file(file);
+  close(file);
+  return locked;
+}
+
+template <typename Condition>
+bool comes_true(Condition condition) {
+  for (int waited = 0; waited < 5000; ++waited) {
+    if (condition()) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+enum class conversion { dialogue, batch };
+
+// Zone 1 from the zone prefix into the converted-file prefix, by the
+// dialogue or the batch.
+run_options converting_zone_1(conversion kind, const std::string& pathz,
+                              const std::string& fnbase) {
+  run_options options;
+  if (kind == conversion::dialogue) {
+    options.input_bytes = pathz + "\n" + fnbase + "\n1\n0\n";
+  } else {
+    options.arguments = {"-q", "-p", pathz, "-f", fnbase, "1"};
+  }
+  return options;
+}
+
+struct contention_case {
+  const char* name;
+  conversion holder;     // writing the converted file, kept inside its zone
+  conversion contender;  // converting into the same name meanwhile
+};
+
+TEST(Batch, OfTwoConversionsIntoOneConvertedFileOneSucceedsAndTheOtherSaysSo) {
+  for (contention_case c :
+       {contention_case{"dialogue, then batch", conversion::dialogue, conversion::batch},
+        contention_case{"batch, then dialogue", conversion::batch, conversion::dialogue},
+        contention_case{"batch, then batch", conversion::batch, conversion::batch}}) {
+    temp_directory held;   // the holder's zone on a pipe, and the converted file
+    temp_directory other;  // the contender's zone, a plain file
+    make_directories(held);
+    std::filesystem::create_directory(other / "in");
+    write_file(other / "in/z001", worked_example_zone(3));
+    zone_on_a_pipe zone(held / "in/z001");
+    run_result holder;
+    std::thread holding([&] {
+      holder = run_program_in(held, converting_zone_1(c.holder, held / "in/", held / "out/"));
+    });
+    ASSERT_TRUE(zone.opened()) << c.name;
+    // The dialogue has locked the converted file; the batch holds its name
+    // and writes beside it.
+    EXPECT_TRUE(comes_true([&] {
+      return c.holder == conversion::dialogue ? locked_by_another(held / "out/001")
+                                              : !unfinished_files(held / "out").empty();
+    })) << c.name;
+
+    run_result contender =
+        run_program_in(other, converting_zone_1(c.contender, other / "in/", held / "out/"));
+    EXPECT_EQ(contender.exit_status, 1) << c.name;
+    if (c.contender == conversion::batch) {
+      EXPECT_EQ(contender.errors,
+                "zoneconv: " + held / "out/001" + ": being written by another conversion\n")
+          << c.name;
+    } else {
+      const std::string report_end = "\r\nErreur E/S 32.\r\n\r\n";
+      EXPECT_TRUE(contender.output.ends_with(report_end)) << c.name << ": " << contender.output;
+    }
+    zone.end_with(worked_example_zone(1));
+    holding.join();
+    EXPECT_EQ(holder.exit_status, 0) << c.name << ": " << holder.output << holder.errors;
+    EXPECT_EQ(read_file(held / "out/001"), worked_example_lines(1)) << c.name;
+    EXPECT_TRUE(unfinished_files(held / "out").empty()) << c.name;
+  }
+}
+
+TEST(Batch, ZoneWhoseConvertedFileIsAnotherListedZoneFileIsRefusedBeforeAnythingIsWritten) {
+  temp_directory dir;
+  make_directories(dir);
+  std::filesystem::create_directory(dir / "a");
+  write_file(dir / "a/z007", worked_example_zone(2));
+  write_file(dir / "a/z1007", worked_example_zone(5));
+  ASSERT_EQ(symlink("../a/z1007", (dir / "out/linked007").c_str()), 0);
+  for (const char* fnbase : {"a/z1", "out/linked"}) {
+    run_result run = run_batch(dir, {"-j", "2", "-p", "a/", "-f", fnbase, "7,1007"});
+    EXPECT_EQ(run.exit_status, 1) << fnbase;
+    EXPECT_EQ(run.errors, "zoneconv: a/z007: the converted file " + std::string(fnbase) +
+                              "007 is the listed zone file a/z1007\n");
+    EXPECT_EQ(run.output, "a/z1007 -> " + std::string(fnbase) + "1007: 5 stars\n");
+    EXPECT_EQ(read_file(dir / "a/z1007"), worked_example_zone(5)) << fnbase;
+    EXPECT_EQ(read_file(dir / std::string(fnbase) + "1007"), worked_example_lines(5)) << fnbase;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/linked007"));
+}
+
+// The files of out/ that are not whole converted files of one record: an
+// unfinished one, or an empty one made to hold a name.
+std::vector<std::string> files_not_converted(const std::string& out) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    if (read_file(entry.path().string()) != worked_example_lines(1)) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  return names;
+}
+
+TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
+  temp_directory dir;
+  make_directories(dir);
+  constexpr int zones = 3000;
+  write_file(dir / "in/z001", worked_example_zone(1));
+  for (int zone = 2; zone <= zones; ++zone) {
+    char name[16];
+    (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
+    ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
+  }
+  // A fixed seed, so that a run that fails can be run again.
+  std::mt19937 random(20261223);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  int interrupted = 0;
+  for (int run = 0; run < 80; ++run) {
+    int signal_number = signals[run % 4];
+    std::vector<std::string> arguments = {"-q", "-j", "8", "-p", "in/", "-f", "out/", "1-3000"};
+    if (run % 2 == 1) arguments.insert(arguments.begin(), "--no-sync");
+    // Half the runs over the converted files of the run before, half into
+    // an empty directory.
+    if (run % 4 < 2) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
+        std::filesystem::remove(entry.path());
+      }
+    }
+    pid_t child = start_program_in(dir, arguments);
+    usleep(std::uniform_int_distribution<useconds_t>(0, 150000)(random));
+    kill(child, signal_number);
+    run_result result = finish_program(child);
+    if (result.signal != 0) {
+      EXPECT_EQ(result.signal, signal_number) << "run " << run;
+      ++interrupted;
+    } else {
+      EXPECT_EQ(result.exit_status, 0) << "run " << run;
+    }
+    std::vector<std::string> left = files_not_converted(dir / "out");
+    ASSERT_TRUE(left.empty()) << "run " << run << " with signal " << signal_number << " left "
+                              << left.size() << " files, " << left.front();
+  }
+  EXPECT_GT(interrupted, 40) << "most runs should end by their signal";
+}
+
+TEST(Batch, FilesLeftByAKilledRunGoWithTheNextRunButNotThoseStillWritten) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(1000000));
+  write_file(dir / "in/z002", worked_example_zone(3));
+  write_file(dir / "out/001", "an earlier conversion");
+  pid_t child = start_program_in(dir, {"-q", "-p", "in/", "-f", "out/", "1"});
+  ASSERT_TRUE(comes_true([&] { return !unfinished_files(dir / "out").empty(); }));
+  kill(child, SIGKILL);
+  EXPECT_EQ(finish_program(child).signal, SIGKILL);
+  ASSERT_EQ(unfinished_files(dir / "out").size(), 1u);
+  // A file of the same form that another conversion holds, as the batch
+  // holds its own while it writes them.
+  const std::string written = dir / "out/002.zoneconv-00000000000000aa";
+  write_file(written, "still being written");
+  int holder = open(written.c_str(), O_WRONLY);
+  ASSERT_TRUE(lock_whole_file(holder));
+
+  write_file(dir / "in/z001", worked_example_zone(2));
+  run_result rerun = run_batch(dir, {"-p", "in/", "-f", "out/", "1,2"});
+  close(holder);
+  EXPECT_EQ(rerun.exit_status, 0) << rerun.errors;
+  EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(2));
+  EXPECT_EQ(read_file(dir / "out/002"), worked_example_lines(3));
+  EXPECT_EQ(unfinished_files(dir / "out"),
+            std::vector<std::string>{"002.zoneconv-00000000000000aa"});
+  EXPECT_EQ(read_file(written), "still being written");
+}
+
+TEST(Batch, MoreJobsThanTheDescriptorLimitAllowsConvertEveryZone) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(1));
+  for (int zone = 2; zone <= 288; ++zone) {
+    char name[16];
+    (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
+    ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
+  }
+  run_options options;
+  options.arguments = {"-q", "--no-sync", "-j", "64", "-p", "in/", "-f", "out/", "1-288"};
+  options.descriptor_limit = 40;
+  run_result run = run_program_in(dir, options);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(files_not_converted(dir / "out").empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
+                          std::filesystem::directory_iterator()),
+            288);
+}
+
+TEST(Batch, LongConvertedNameIsWrittenAsTheDialogueWritesIt) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(2));
+  // 255 bytes, the most a name may have: the unfinished file's name is
+  // cut to fit.
+  const std::string fnbase = "out/" + std::string(252, 'c');
+  run_result run = run_batch(dir, {"-p", "in/", "-f", fnbase, "1"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(read_file(dir / fnbase + "001"), worked_example_lines(2));
+  EXPECT_TRUE(unfinished_files(dir / "out").empty());
+}
+
+struct reason_case {
+  const char* name;
+  std::function<void(const temp_directory&)> prepare;
+  std::vector<std::string> arguments;
+  bool unprivileged;
+  std::string errors;
+};
+
+TEST(Batch, FailuresGiveTheSystemsOwnReason) {
+  const std::string long_prefix = "in/" + std::string(260, 'p') + "/";
+  const std::vector<reason_case> cases = {
+      {"converted name is a directory",
+       [](const temp_directory& dir) { std::filesystem::create_directory(dir / "out/001"); },
+       {"-p", "in/", "-f", "out/", "1"},
+       false,
+       "zoneconv: out/001: Is a directory\n"},
+      {"zone name over 259 characters",
+       [](const temp_directory&) {},
+       {"-p", long_prefix, "-f", "out/", "1"},
+       false,
+       "zoneconv: " + long_prefix + "z001: File name too long\n"},
+      {"converted name over 259 characters",
+       [](const temp_directory&) {},
+       {"-p", "in/", "-f", long_prefix, "1"},
+       false,
+       "zoneconv: " + long_prefix + "001: File name too long\n"},
+      {"no directory for the converted file",
+       [](const temp_directory&) {},
+       {"-p", "in/", "-f", "missing/", "1"},
+       false,
+       "zoneconv: missing/001: No such file or directory\n"},
+      {"read-only converted file",
+       [](const temp_directory& dir) {
+         write_file(dir / "out/001", "kept");
+         chmod((dir / "out/001").c_str(), 0444);
+       },
+       {"-p", "in/", "-f", "out/", "1"},
+       true,
+       "zoneconv: out/001: Permission denied\n"},
+      {"directory that may not be written",
+       [](const temp_directory& dir) {
+         std::filesystem::create_directory(dir / "closed");
+         chmod((dir / "closed").c_str(), 0555);
+       },
+       {"-p", "in/", "-f", "closed/", "1"},
+       true,
+       "zoneconv: closed/001: Permission denied\n"},
+  };
+  for (const reason_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(2));
+    c.prepare(dir);
+    run_result run = run_batch(dir, c.arguments, c.unprivileged);
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_EQ(run.errors, c.errors) << c.name;
+    if (file_exists(dir / "out/001") && !std::filesystem::is_directory(dir / "out/001")) {
+      EXPECT_EQ(read_file(dir / "out/001"), "kept") << c.name;
+    }
+    EXPECT_TRUE(unfinished_files(dir / "out").empty()) << c.name;
+  }
+}
+
+TEST(Batch, StandardOutputThatCannotBeWrittenIsSaidOnceWithStatusOne) {
+  for (auto [output, reason] :
+       {std::pair{run_options::output_kind::dev_full, "No space left on device"},
+        std::pair{run_options::output_kind::pipe_without_reader, "Broken pipe"}}) {
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(2));
+    write_file(dir / "in/z002", worked_example_zone(3));
+    run_options options;
+    options.arguments = {"-p", "in/", "-f", "out/", "1-2"};
+    options.output = output;
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 1) << reason;
+    EXPECT_EQ(run.errors, "zoneconv: write error: " + std::string(reason) + "\n");
+    // The zones are converted all the same.
+    EXPECT_EQ(read_file(dir / "out/002"), worked_example_lines(3));
+
+    options.arguments = {"--help"};
+    run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 1) << reason;
+    EXPECT_EQ(run.errors, "zoneconv: write error: " + std::string(reason) + "\n");
+  }
 }
 
 TEST(Batch, UsageErrorsAreStatusTwoInTheProgramsOwnWords) {

@@ -104,6 +104,7 @@ void record_end(int status, run_result& result) {
   for (int fd = 3; fd < 256; ++fd) close(fd);
   limit(RLIMIT_FSIZE, options.file_size_limit);
   limit(RLIMIT_AS, options.address_space_limit);
+  limit(RLIMIT_NOFILE, options.descriptor_limit);
   if (drop_privileges) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
   }
@@ -232,6 +233,7 @@ pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>
     if (chdir(dir.path().c_str()) != 0) _exit(120);
     for (int descriptor : {0, 1, 2}) redirect(descriptor, "/dev/null", O_RDWR);
     for (int fd = 3; fd < 256; ++fd) close(fd);
+    limit(RLIMIT_CORE, 0);  // SIGQUIT would leave one
     exec_program(program_path(), "C", arguments);
   }
   return child;

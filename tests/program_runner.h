@@ -18,6 +18,7 @@ struct run_options {
   bool unprivileged = false;           // as uid 65534 when the test runs as root
   long file_size_limit = -1;           // RLIMIT_FSIZE in bytes, when set
   long address_space_limit = -1;       // RLIMIT_AS in bytes, when set
+  long descriptor_limit = -1;          // RLIMIT_NOFILE, when set
   const char* locale = "C";            // LC_ALL
   std::vector<std::string> arguments;  // after the program's name
   std::string program;                 // another program to run, when set
@@ -51,8 +52,8 @@ std::string program_path();
 run_result run_program_in(const temp_directory& dir, const run_options& options);
 
 // Starts the program in dir with these arguments and its standard streams
-// on /dev/null, and leaves it running; finish_program waits for its end
-// (a minute at most, then kills it).
+// on /dev/null (and no core file), and leaves it running; finish_program
+// waits for its end (a minute at most, then kills it).
 pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>& arguments);
 run_result finish_program(pid_t child);
 

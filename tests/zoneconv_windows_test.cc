@@ -242,6 +242,19 @@ TEST(WindowsRun, MissingStandardHandlesAre104And105) {
 
 namespace {
 
+// The system's own words for an error code, as the batch gives them: in
+// English where the system has them, without the closing full stop and
+// line end.
+std::string system_words(DWORD code) {
+  char text[512];
+  constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD length = FormatMessageA(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                text, sizeof text, nullptr);
+  if (length == 0) length = FormatMessageA(flags, nullptr, code, 0, text, sizeof text, nullptr);
+  std::string words(text, length);
+  return words.substr(0, words.find_last_not_of(". \r\n") + 1);
+}
+
 windows_run_result run_batch(const temp_directory& dir, const std::string& arguments) {
   windows_run_options options;
   options.arguments = arguments;
@@ -277,8 +290,10 @@ TEST(WindowsBatch, FailuresNameTheirFilesAndLeaveNoPartFile) {
   // Standard error and output share the pipe here.
   EXPECT_EQ(run.output,
             "zoneconv: in\\z001: empty zone file (no whole record)\r\n"
-            "zoneconv: in\\z002: No such file or directory\r\n"
-            "in\\z003 -> out\\003: 4 stars\r\n");
+            "zoneconv: in\\z002: " +
+                system_words(ERROR_FILE_NOT_FOUND) +
+                "\r\n"
+                "in\\z003 -> out\\003: 4 stars\r\n");
   EXPECT_EQ(read_file(dir / "out\\001"), "an earlier conversion");
   for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
     EXPECT_EQ(entry.path().filename().string().find(".zoneconv-"), std::string::npos);
@@ -294,6 +309,50 @@ TEST(WindowsBatch, CaseVariantOfTheZoneFileIsRefused) {
   EXPECT_EQ(run.output,
             "zoneconv: in\\z001: the converted file IN\\Z001 is the zone file itself\r\n");
   EXPECT_EQ(read_file(dir / "in\\z001"), worked_example_zone(2));
+}
+
+// The converted file held open as each kind of conversion holds it while
+// it writes: the dialogue without sharing writes, the batch without
+// sharing writes but with removal. Each is refused for the other by the
+// sharing modes, and the file is left as it was.
+TEST(WindowsBatch, ConvertedFileWrittenByAnotherConversionIsLeftToIt) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "in");
+  write_file(dir / "in\\z001", worked_example_zone(2));
+  write_file(dir / "qzc001", "being written");
+  for (DWORD sharing : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_DELETE}}) {
+    HANDLE holder = CreateFileA((dir / "qzc001").c_str(), GENERIC_WRITE, sharing, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    windows_run_result batch = run_batch(dir, "-p in\\ 1");
+    windows_run_result dialogue = run_with_input(dir, "in\\\r\n\r\n1\r\n");
+    CloseHandle(holder);
+    expect_exit(batch, 1);
+    EXPECT_EQ(batch.output, "zoneconv: qzc001: being written by another conversion\r\n");
+    expect_exit(dialogue, 1);
+    EXPECT_EQ(report_in(dialogue.output).message, "Erreur E/S 32.");
+    EXPECT_EQ(read_file(dir / "qzc001"), "being written");
+  }
+}
+
+TEST(WindowsBatch, FileLeftBesideTheConvertedFileGoesUnlessStillWritten) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "in");
+  write_file(dir / "in\\z001", worked_example_zone(2));
+  write_file(dir / "in\\z002", worked_example_zone(3));
+  write_file(dir / "qzc001.zoneconv-0123456789abcdef", "left by a killed run");
+  write_file(dir / "qzc002.zoneconv-00000000000000aa", "still written");
+  HANDLE writer = CreateFileA((dir / "qzc002.zoneconv-00000000000000aa").c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  windows_run_result run = run_batch(dir, "-p in\\ 1,2");
+  CloseHandle(writer);
+  expect_exit(run, 0);
+  EXPECT_FALSE(file_exists(dir / "qzc001.zoneconv-0123456789abcdef"));
+  EXPECT_EQ(read_file(dir / "qzc002.zoneconv-00000000000000aa"), "still written");
+  EXPECT_EQ(read_file(dir / "qzc001"), worked_example_lines(2));
+  EXPECT_EQ(read_file(dir / "qzc002"), worked_example_lines(3));
 }
 
 TEST(WindowsBatch, UsageErrorIsStatusTwo) {

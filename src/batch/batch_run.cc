@@ -3,46 +3,71 @@
 // while the program's own thread reports the zones in the order listed as
 // they are done and keeps the progress display. With one job everything
 // runs on the program's own thread.
+//
+// Before anything is written, every zone whose converted file is one of
+// the listed zone files is refused, and the directory of the converted
+// files is searched once for the files that killed runs left there.
 #include "batch/batch_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "batch/converter.h"
 #include "batch/progress.h"
 #include "batch/text_output.h"
+#include "inout/io_error.h"
 #include "platform/interrupt.h"
+#include "platform/temporary_name.h"
 
 namespace {
+
+// The most files one converter has open at once: the zone file, the
+// converted file's name, and then a file left beside it or the new one.
+constexpr int descriptors_per_converter = 3;
+
+struct identity_hash {
+  std::size_t operator()(const file_identity& identity) const {
+    return std::hash<uint64_t>()(identity.index * 31 + identity.device);
+  }
+};
 
 class batch {
  public:
   batch(system_interface& system, const batch_settings& settings, bool shown)
-      : system_(system), display_(system, shown) {
+      : system_(system), display_(system, shown), flush_(!settings.no_sync) {
+    std::string_view fnbase = settings.fnbase;
+    directory_part_ = fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size());
     for (int32_t zone : settings.zones) {
-      tasks_.push_back({zone_file_name(settings.pathz, zone),
-                        converted_file_name(settings.fnbase, zone),
-                        {},
-                        false});
+      zone_task task;
+      task.job = {zone_file_name(settings.pathz, zone), converted_file_name(settings.fnbase, zone),
+                  {}};
+      tasks_.push_back(std::move(task));
       // The sizes are for the time left, which only the display shows.
-      if (shown) bytes_ += system.find_entry(tasks_.back().zone_file_name).size;
+      if (shown) bytes_ += system.find_entry(tasks_.back().job.zone_file_name).size;
     }
   }
 
   int run(int jobs) {
     remove_held_files_when_interrupted();
-    jobs = std::min({jobs, static_cast<int>(tasks_.size()), interrupt_slots});
+    refuse_zones_converted_into_listed_zones();
+    find_left_files();
+    int by_descriptors = std::max(1, system_.spare_descriptors() / descriptors_per_converter);
+    jobs = std::min({jobs, static_cast<int>(tasks_.size()), interrupt_slots, by_descriptors});
     if (jobs <= 1) {
       progress_.tick = [this] { display_.update(counts()); };
       run_converter(
-          system_, [this] { return next_task(); }, [this](zone_task& task) { report(task); }, 0,
-          progress_);
+          [this] { return next_task(); },
+          [this](zone_task& task, conversion_blocks& blocks) { convert(task, blocks, 0); },
+          [this](zone_task& task) { report(task); });
     } else {
       run_on_threads(jobs);
     }
     display_.erase();
+    flush_directory();
     return status_;
   }
 
@@ -53,19 +78,91 @@ class batch {
     return next < tasks_.size() ? &tasks_[next] : nullptr;
   }
 
+  // The same file by identity, as the check of each zone against its own
+  // converted file finds it, but across all the listed zones.
+  void refuse_zones_converted_into_listed_zones() {
+    std::unordered_map<file_identity, std::size_t, identity_hash> zone_files;
+    for (std::size_t place = 0; place < tasks_.size(); ++place) {
+      if (auto identity = system_.identity_of(tasks_[place].job.zone_file_name)) {
+        zone_files.emplace(*identity, place);
+      }
+    }
+    if (zone_files.empty()) return;
+    for (zone_task& task : tasks_) {
+      std::optional<file_identity> identity = system_.identity_of(task.job.converted_file_name);
+      auto found = identity ? zone_files.find(*identity) : zone_files.end();
+      if (found == zone_files.end()) continue;
+      const std::string& zone_file = tasks_[found->second].job.zone_file_name;
+      std::string what = "the converted file " + task.job.converted_file_name;
+      what += system_.identity_of(task.job.zone_file_name) == identity
+                  ? " is the zone file itself"
+                  : " is the listed zone file " + zone_file;
+      task.result = {0, task.job.zone_file_name + ": " + what, 0};
+      task.refused = true;
+    }
+  }
+
+  // Each zone gets the files left beside its converted file; each of them
+  // is removed when the zone's conversion holds its name, unless another
+  // conversion still writes it.
+  void find_left_files() {
+    std::unordered_map<std::string, std::vector<std::string>> by_stem;
+    for (std::string& name : system_.find_temporaries(directory_part_)) {
+      by_stem[std::string(stem_of_temporary(name))].push_back(std::move(name));
+    }
+    if (by_stem.empty()) return;
+    for (zone_task& task : tasks_) {
+      auto found = by_stem.find(system_.temporary_stem(task.job.converted_file_name));
+      if (found != by_stem.end() && !task.refused) task.job.left_files = found->second;
+    }
+  }
+
+  void convert(zone_task& task, conversion_blocks& blocks, int slot) {
+    task.result = convert_zone_in_blocks(system_, task.job, blocks, {slot, flush_}, progress_);
+    if (task.result.failure.empty()) converted_any_ = true;
+  }
+
+  // A zone that fails for lack of descriptors while other converters hold
+  // theirs is converted again alone, once they have let them go and before
+  // any of them starts another zone; it fails for good only alone.
+  void convert_sharing_descriptors(zone_task& task, conversion_blocks& blocks, int slot) {
+    std::unique_lock<std::mutex> hold(lock_);
+    descriptors_let_go_.wait(hold, [this] { return waiting_to_be_alone_ == 0; });
+    convert_counted(hold, task, blocks, slot);
+    if (task.result.error != error_too_many_open_files) return;
+    ++waiting_to_be_alone_;
+    descriptors_let_go_.wait(hold, [this] { return converting_ == 0; });
+    convert_counted(hold, task, blocks, slot);
+    --waiting_to_be_alone_;
+    descriptors_let_go_.notify_all();
+  }
+
+  // Converts, counted meanwhile among the converters with files open.
+  void convert_counted(std::unique_lock<std::mutex>& hold, zone_task& task,
+                       conversion_blocks& blocks, int slot) {
+    ++converting_;
+    hold.unlock();
+    convert(task, blocks, slot);
+    hold.lock();
+    --converting_;
+    descriptors_let_go_.notify_all();
+  }
+
   void run_on_threads(int jobs) {
     std::vector<std::thread> converters;
     converters.reserve(static_cast<std::size_t>(jobs));
     for (int slot = 0; slot < jobs; ++slot) {
       converters.emplace_back([this, slot] {
         run_converter(
-            system_, [this] { return next_task(); },
+            [this] { return next_task(); },
+            [this, slot](zone_task& task, conversion_blocks& blocks) {
+              convert_sharing_descriptors(task, blocks, slot);
+            },
             [this](zone_task& task) {
               std::lock_guard<std::mutex> hold(lock_);
               task.done = true;
               finished_.notify_one();
-            },
-            slot, progress_);
+            });
       });
     }
     for (zone_task& task : tasks_) {
@@ -82,43 +179,66 @@ class batch {
     for (std::thread& converter : converters) converter.join();
   }
 
+  // The new names of the converted files reach stable storage with their
+  // directory's entries, once, after the last of them.
+  void flush_directory() {
+    if (!flush_ || !converted_any_) return;
+    if (int32_t error = system_.flush_directory(directory_part_)) {
+      std::string directory = directory_part_.empty() ? "." : directory_part_;
+      (void)write_lines(system_, text_stream::errors,
+                        "zoneconv: " + directory + ": " + system_.reason_for(error) + "\n");
+      status_ = 1;
+    }
+  }
+
   progress_counts counts() const {
     return {zones_done_, tasks_.size(), progress_.stars.load(), progress_.bytes_read.load(),
             bytes_};
   }
 
   // The zone's line: on standard output when converted, on standard error
-  // when not.
+  // when not. Standard output that cannot be written is said once on
+  // standard error, and tried no more.
   void report(const zone_task& task) {
     ++zones_done_;
     display_.erase();
     const zone_result& result = task.result;
-    std::string line;
-    int32_t error = 0;
     if (result.failure.empty()) {
-      line = task.zone_file_name + " -> " + task.converted_file_name + ": " +
-             std::to_string(result.stars) + " stars\n";
-      error = write_lines(system_, text_stream::output, line);
+      std::string line = task.job.zone_file_name + " -> " + task.job.converted_file_name + ": " +
+                         std::to_string(result.stars) + " stars\n";
+      if (!output_lost_) {
+        if (int32_t error = write_lines(system_, text_stream::output, line)) {
+          output_lost_ = true;
+          status_ = 1;
+          (void)write_lines(system_, text_stream::errors,
+                            "zoneconv: write error: " + system_.reason_for(error) + "\n");
+        }
+      }
     } else {
-      line = "zoneconv: " + result.failure + "\n";
-      error = write_lines(system_, text_stream::errors, line);
+      (void)write_lines(system_, text_stream::errors, "zoneconv: " + result.failure + "\n");
       status_ = 1;
     }
-    if (error != 0) status_ = 1;
     display_.update(counts());
   }
 
   system_interface& system_;
   progress_display display_;
+  bool flush_;
+  std::string directory_part_;  // of every converted file's name
   std::vector<zone_task> tasks_;
   uint64_t bytes_ = 0;
   conversion_progress progress_;
   std::size_t zones_done_ = 0;
+  std::atomic<bool> converted_any_{false};
+  bool output_lost_ = false;
   int status_ = 0;
 
   std::atomic<std::size_t> next_{0};
   std::mutex lock_;
   std::condition_variable finished_;
+  std::condition_variable descriptors_let_go_;
+  int converting_ = 0;           // converters with a zone's files open
+  int waiting_to_be_alone_ = 0;  // zones to convert again alone
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ struct batch_settings {
   std::string fnbase{default_fnbase};
   int jobs = 1;  // zones converted at once
   bool quiet = false;
+  bool no_sync = false;  // converted files not flushed to stable storage
   std::vector<int32_t> zones;
 };
 

@@ -1,11 +1,15 @@
 #include "batch/batch_run.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "catalogue/worked_example.h"
 #include "dialogue/file_names.h"
+#include "inout/io_error.h"
 #include "platform/test_system.h"
 
 namespace {
@@ -74,6 +78,111 @@ TEST(BatchRun, SeveralJobsConvertAndReportAsOneDoes) {
     EXPECT_EQ(system.output, output) << jobs;
     EXPECT_EQ(system.error_output, error_output) << jobs;
     EXPECT_EQ(system.open_files(), 0) << jobs;
+  }
+}
+
+TEST(BatchRun, DirectoryIsFlushedOnceAfterTheLastNewName) {
+  for (bool no_sync : {false, true}) {
+    test_system system;
+    for (const char* zone : {"in/z001", "in/z002", "in/z003"}) {
+      system.add_file(zone, worked_example_zone(1));
+    }
+    batch_settings settings;
+    settings.pathz = "in/";
+    settings.fnbase = "out/";
+    settings.no_sync = no_sync;
+    settings.zones = {1, 2, 3};
+    EXPECT_EQ(run_batch(system, settings), 0);
+    std::vector<std::string> renames_and_flushes;
+    for (const std::string& operation : system.log) {
+      if (operation.starts_with("replace") || operation.starts_with("flush directory")) {
+        renames_and_flushes.push_back(operation);
+      }
+    }
+    std::vector<std::string> expected = {"replace out/001", "replace out/002", "replace out/003"};
+    if (!no_sync) expected.emplace_back("flush directory out/");
+    EXPECT_EQ(renames_and_flushes, expected) << no_sync;
+  }
+}
+
+// A new file beside qzc002 is refused for lack of descriptors while zone 1's
+// file is open, or always. With two jobs, that new file is asked for once
+// zone 1 is open, and zone 1 is read once it has been refused and a
+// moment more, so that the refusal, and any next request that does not
+// wait for zone 1's end, comes while zone 1's files are open.
+struct shared_test_system : test_system {
+  std::mutex lock;
+  std::condition_variable asked;
+  bool two_jobs = false;
+  bool always_short = false;
+  file_id zone_1 = no_file;
+  bool zone_1_opened = false;
+  int refusals = 0;
+
+  opened_file open_for_reading(const std::string& name) override {
+    std::lock_guard<std::mutex> hold(lock);
+    opened_file opened = test_system::open_for_reading(name);
+    if (name == "z001") {
+      zone_1 = opened.handle;
+      zone_1_opened = true;
+      asked.notify_all();
+    }
+    return opened;
+  }
+  int32_t close_file(file_id id) override {
+    std::lock_guard<std::mutex> hold(lock);
+    if (id == zone_1) zone_1 = no_file;
+    return test_system::close_file(id);
+  }
+  transfer read_file(file_id id, void* buffer, int32_t size) override {
+    std::unique_lock<std::mutex> hold(lock);
+    if (id == zone_1 && two_jobs) {
+      asked.wait_for(hold, std::chrono::seconds(5), [this] { return refusals > 0; });
+      asked.wait_for(hold, std::chrono::milliseconds(200), [this] { return refusals > 1; });
+    }
+    return test_system::read_file(id, buffer, size);
+  }
+  temporary_file create_beside(const std::string& name) override {
+    std::unique_lock<std::mutex> hold(lock);
+    if (name == "qzc002" && two_jobs) {
+      asked.wait_for(hold, std::chrono::seconds(5), [this] { return zone_1_opened; });
+    }
+    if (name == "qzc002" && (always_short || zone_1 != no_file)) {
+      ++refusals;
+      asked.notify_all();
+      return {no_file, error_too_many_open_files, {}};
+    }
+    return test_system::create_beside(name);
+  }
+};
+
+TEST(BatchRun, ZoneShortOfDescriptorsWhileAnotherHoldsThemIsConvertedAgainAlone) {
+  // Short of them alone too, the zone fails; and with one job, where
+  // nothing else holds any.
+  struct short_case {
+    int jobs;
+    bool always_short;
+    int status;
+  };
+  for (short_case c : {short_case{2, false, 0}, short_case{2, true, 1}, short_case{1, true, 1}}) {
+    shared_test_system system;
+    for (const char* zone : {"z001", "z002", "z003"}) system.add_file(zone, worked_example_zone(2));
+    system.two_jobs = c.jobs == 2;
+    system.always_short = c.always_short;
+    batch_settings settings;
+    settings.pathz = "";
+    settings.jobs = c.jobs;
+    settings.zones = {1, 2, 3};
+    EXPECT_EQ(run_batch(system, settings), c.status) << c.jobs << " " << c.always_short;
+    EXPECT_EQ(system.contents("qzc001"), worked_example_lines(2));
+    EXPECT_EQ(system.contents("qzc003"), worked_example_lines(2));
+    if (c.status == 0) {
+      EXPECT_EQ(system.contents("qzc002"), worked_example_lines(2));
+      EXPECT_EQ(system.error_output, "");
+    } else {
+      EXPECT_FALSE(system.exists("qzc002"));
+      EXPECT_EQ(system.error_output, lines({"zoneconv: qzc002: Too many open files"}));
+    }
   }
 }
 

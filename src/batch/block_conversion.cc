@@ -2,17 +2,22 @@
 
 #include <cstring>
 
-#include "batch/error_text.h"
 #include "catalogue/catalogue_line.h"
 #include "catalogue/correction.h"
-#include "inout/io_error.h"
 #include "platform/interrupt.h"
 
 namespace {
 
-std::string failure(const std::string& file, const std::string& reason) {
-  return file + ": " + reason;
+zone_result failure(const std::string& file, const std::string& reason, int32_t error = 0) {
+  return {0, file + ": " + reason, error};
 }
+
+// The failure of a request, in the system's own words.
+zone_result failed(system_interface& system, const std::string& file, int32_t error) {
+  return failure(file, system.reason_for(error), error);
+}
+
+zone_result interrupted(const std::string& file) { return failure(file, "interrupted"); }
 
 // The output block of the converted lines, written out whenever the next
 // line might not fit. The first failed write stops all later ones.
@@ -41,17 +46,16 @@ struct line_output {
 
 // Reads the zone to its end and puts the line of every whole record; a
 // part record at the end is ignored. The failure, if any.
-std::string convert_records(system_interface& system, file_id zone,
-                            const std::string& zone_file_name,
-                            const std::string& converted_file_name, line_output& out,
-                            conversion_blocks& blocks, conversion_progress& progress,
-                            uint64_t& stars) {
+zone_result convert_records(system_interface& system, file_id zone, const zone_job& job,
+                            line_output& out, conversion_blocks& blocks,
+                            conversion_progress& progress) {
   constexpr int32_t capacity = star_record_size * conversion_blocks::records_per_read;
   char* input = blocks.input.get();
   int32_t carried = 0;  // the start of a record cut by the last read
+  uint64_t stars = 0;
   for (;;) {
     transfer read = system.read_file(zone, input + carried, capacity - carried);
-    if (read.error != 0) return failure(zone_file_name, error_text(read.error));
+    if (read.error != 0) return failed(system, job.zone_file_name, read.error);
     if (read.count == 0) break;
     int32_t filled = carried + read.count;
     int32_t records = filled / star_record_size;
@@ -71,56 +75,121 @@ std::string convert_records(system_interface& system, file_id zone,
     if (out.error != 0) break;
   }
   out.write_out();
-  if (out.error != 0) return failure(converted_file_name, error_text(out.error));
-  if (stars == 0) return failure(zone_file_name, "empty zone file (no whole record)");
-  return {};
+  if (out.error != 0) return failed(system, job.converted_file_name, out.error);
+  if (stars == 0) return failure(job.zone_file_name, "empty zone file (no whole record)");
+  return {stars, {}, 0};
 }
 
-// With the zone file open: the lines into a new file beside the converted
-// file, which then takes its place.
-zone_result convert_open_zone(system_interface& system, file_id zone,
-                              const std::string& zone_file_name,
-                              const std::string& converted_file_name, conversion_blocks& blocks,
-                              int slot, conversion_progress& progress) {
-  if (system.designates_open_file(converted_file_name, zone)) {
-    return {0, failure(zone_file_name,
-                       "the converted file " + converted_file_name + " is the zone file itself")};
-  }
-  temporary_file part = system.create_beside(converted_file_name);
-  if (part.error != 0) return {0, failure(converted_file_name, error_text(part.error))};
-  hold_for_removal(slot, part.name);
+// The converted file's name while the zone is converted: held, and the
+// new file written beside it. Whatever is not put in place by replace()
+// goes when this ends; every file made or put in place is so within a
+// change of the slot, so that an interrupt leaves none of them.
+class converted_file {
+ public:
+  converted_file(system_interface& system, const std::string& name, int slot)
+      : system_(system), name_(name), slot_(slot) {}
+  converted_file(const converted_file&) = delete;
+  converted_file& operator=(const converted_file&) = delete;
 
-  line_output out{system, part.handle, blocks.output.get()};
-  zone_result result;
-  result.failure = convert_records(system, zone, zone_file_name, converted_file_name, out, blocks,
-                                   progress, result.stars);
-  int32_t closed = system.close_file(part.handle);
-  if (result.failure.empty() && closed != 0) {
-    result.failure = failure(converted_file_name, error_text(closed));
-  }
-  if (result.failure.empty()) {
-    if (int32_t replaced = system.replace_file(part.name, converted_file_name)) {
-      result.failure = failure(converted_file_name, error_text(replaced));
+  ~converted_file() {
+    slot_change change(slot_);
+    if (!part_.empty()) {
+      (void)system_.remove_file(part_);
+      change.release(held_file_kind::temporary);
     }
+    system_.end_claim(claim_, name_);
+    change.release(held_file_kind::placeholder);
   }
-  if (!result.failure.empty()) (void)system.remove_file(part.name);
-  release_slot(slot);
-  return result;
+
+  // Holds the name, as the dialogue holds the file it writes.
+  zone_result claim() {
+    slot_change change(slot_);
+    if (change.interrupted()) return interrupted(name_);
+    claim_ = system_.claim_name(name_);
+    if (claim_.in_use) return failure(name_, "being written by another conversion");
+    if (claim_.error != 0) return failed(system_, name_, claim_.error);
+    if (claim_.created) change.hold(held_file_kind::placeholder, name_);
+    return {};
+  }
+
+  // The new file beside it, open for writing.
+  zone_result create_part(file_id& handle) {
+    slot_change change(slot_);
+    if (change.interrupted()) return interrupted(name_);
+    temporary_file part = system_.create_beside(name_);
+    if (part.error != 0) return failed(system_, name_, part.error);
+    part_ = part.name;
+    change.hold(held_file_kind::temporary, part_);
+    handle = part.handle;
+    return {};
+  }
+
+  // The closed new file takes the name.
+  zone_result replace(bool write_through) {
+    slot_change change(slot_);
+    if (change.interrupted()) return interrupted(name_);
+    if (int32_t error = system_.replace_claimed(part_, claim_, name_, write_through)) {
+      return failed(system_, name_, error);
+    }
+    part_.clear();
+    change.release(held_file_kind::temporary);
+    change.release(held_file_kind::placeholder);
+    return {};
+  }
+
+ private:
+  system_interface& system_;
+  const std::string& name_;
+  int slot_;
+  name_claim claim_;
+  std::string part_;  // the new file's name while it is there
+};
+
+// With the zone file open and the name held: the lines into the new file,
+// flushed and closed, which then takes the name.
+zone_result convert_open_zone(system_interface& system, file_id zone, const zone_job& job,
+                              converted_file& converted, conversion_blocks& blocks,
+                              const converter_settings& settings, conversion_progress& progress) {
+  file_id part = no_file;
+  if (zone_result made = converted.create_part(part); !made.failure.empty()) return made;
+  line_output out{system, part, blocks.output.get()};
+  zone_result result = convert_records(system, zone, job, out, blocks, progress);
+  if (result.failure.empty() && settings.flush) {
+    if (int32_t error = system.flush_file(part))
+      result = failed(system, job.converted_file_name, error);
+  }
+  int32_t closed = system.close_file(part);
+  if (result.failure.empty() && closed != 0)
+    result = failed(system, job.converted_file_name, closed);
+  if (!result.failure.empty()) return result;
+  zone_result replaced = converted.replace(settings.flush);
+  return replaced.failure.empty() ? result : replaced;
 }
 
 }  // namespace
 
-zone_result convert_zone_in_blocks(system_interface& system, const std::string& zone_file_name,
-                                   const std::string& converted_file_name,
-                                   conversion_blocks& blocks, int slot,
+zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job,
+                                   conversion_blocks& blocks, const converter_settings& settings,
                                    conversion_progress& progress) {
-  directory_entry entry = system.find_entry(zone_file_name);
-  if (!entry.found) return {0, failure(zone_file_name, error_text(error_file_not_found))};
-  if (entry.directory) return {0, failure(zone_file_name, "Is a directory")};
-  opened_file zone = system.open_for_reading(zone_file_name);
-  if (zone.error != 0) return {0, failure(zone_file_name, error_text(zone.error))};
-  zone_result result = convert_open_zone(system, zone.handle, zone_file_name, converted_file_name,
-                                         blocks, slot, progress);
+  const std::string& name = job.zone_file_name;
+  directory_entry entry = system.find_entry(name);
+  if (entry.found && entry.directory) return failure(name, "Is a directory");
+  // Opened even when not found, for the system's own reason.
+  opened_file zone = system.open_for_reading(name);
+  if (zone.error != 0) return failed(system, name, zone.error);
+  zone_result result;
+  if (system.designates_open_file(job.converted_file_name, zone.handle)) {
+    result =
+        failure(name, "the converted file " + job.converted_file_name + " is the zone file itself");
+  } else {
+    converted_file converted(system, job.converted_file_name, settings.slot);
+    result = converted.claim();
+    if (result.failure.empty()) {
+      // Held now: no conversion into this name writes any of them.
+      for (const std::string& left : job.left_files) (void)system.remove_if_left(left);
+      result = convert_open_zone(system, zone.handle, job, converted, blocks, settings, progress);
+    }
+  }
   (void)system.close_file(zone.handle);  // only read: nothing of it can be lost
   return result;
 }

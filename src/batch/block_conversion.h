@@ -2,8 +2,9 @@
 // large blocks, every whole record present converted when the reading
 // reaches its end, the lines written in large blocks to a file of its own
 // beside the converted file, which takes the converted file's place only
-// once complete. A failure leaves no such file and the converted file as it
-// was; the zone file is only ever read.
+// once complete and flushed. Meanwhile the converted file's name is held
+// against other conversions. A failure leaves no such file and the
+// converted file as it was; the zone file is only ever read.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/star_record.h"
 #include "platform/system.h"
@@ -33,14 +35,29 @@ struct conversion_progress {
   std::function<void()> tick;
 };
 
+// One zone to convert.
+struct zone_job {
+  std::string zone_file_name;
+  std::string converted_file_name;
+  // Files beside the converted file that runs ended while converting into
+  // it may have left: removed unless a conversion still writes them.
+  std::vector<std::string> left_files;
+};
+
+// How a converter works: its slot for the removal of its unfinished files
+// by an interrupt, and whether each converted file and its new name reach
+// stable storage before the conversion counts as done.
+struct converter_settings {
+  int slot = 0;
+  bool flush = true;
+};
+
 struct zone_result {
   uint64_t stars = 0;
   std::string failure;  // empty when converted; else "file: reason"
+  int32_t error = 0;    // the system's code for that reason; 0 for one of the program's own
 };
 
-// Converts the zone. slot is the converter's own slot for the removal of
-// its unfinished file by an interrupt.
-zone_result convert_zone_in_blocks(system_interface& system, const std::string& zone_file_name,
-                                   const std::string& converted_file_name,
-                                   conversion_blocks& blocks, int slot,
+zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job,
+                                   conversion_blocks& blocks, const converter_settings& settings,
                                    conversion_progress& progress);

@@ -15,6 +15,16 @@
 
 namespace {
 
+zone_result convert(test_system& system, const zone_job& job, bool flush = true) {
+  conversion_blocks blocks;
+  conversion_progress progress;
+  zone_result result = convert_zone_in_blocks(system, job, blocks, {0, flush}, progress);
+  if (result.failure.empty()) {
+    EXPECT_EQ(progress.stars.load(), result.stars);
+  }
+  return result;
+}
+
 struct converted {
   zone_result result;
   test_system system;
@@ -27,12 +37,17 @@ converted convert(const std::string& zone_bytes,
   run.system.add_file("z007", zone_bytes);
   run.system.add_file("qzc007", "an earlier conversion");
   run.system.failures = std::move(failures);
-  conversion_blocks blocks;
-  conversion_progress progress;
-  run.result = convert_zone_in_blocks(run.system, "z007", "qzc007", blocks, 0, progress);
-  EXPECT_EQ(progress.stars.load(),
-            run.result.failure.empty() ? run.result.stars : progress.stars.load());
+  run.result = convert(run.system, {"z007", "qzc007", {}});
   return run;
+}
+
+// The log's operations on the converted file and the file beside it.
+std::vector<std::string> operations_on_converted_file(const test_system& system) {
+  std::vector<std::string> operations;
+  for (const std::string& operation : system.log) {
+    if (operation.find("qzc007") != std::string::npos) operations.push_back(operation);
+  }
+  return operations;
 }
 
 // Records enough for two reads and two writes of their blocks.
@@ -113,6 +128,26 @@ TEST(BlockConversion, WidestLinesNeverRunPastTheOutputBlock) {
   EXPECT_EQ(writes[1], block - widest + 2);
 }
 
+TEST(BlockConversion, NewFileIsFlushedBeforeItIsClosedAndTakesTheName) {
+  converted run = convert(worked_example_zone(many));
+  EXPECT_EQ(operations_on_converted_file(run.system),
+            (std::vector<std::string>{
+                "claim qzc007", "create beside qzc007", "write file qzc007.zoneconv-1",
+                "write file qzc007.zoneconv-1", "flush file qzc007.zoneconv-1",
+                "close qzc007.zoneconv-1", "replace qzc007"}));
+  EXPECT_EQ(run.system.replacements_written_through, 1);
+
+  test_system unflushed;
+  unflushed.add_file("z007", worked_example_zone(1));
+  EXPECT_EQ(convert(unflushed, {"z007", "qzc007", {}}, false).failure, "");
+  EXPECT_EQ(operations_on_converted_file(unflushed),
+            (std::vector<std::string>{"claim qzc007", "create beside qzc007",
+                                      "write file qzc007.zoneconv-1", "close qzc007.zoneconv-1",
+                                      "replace qzc007"}));
+  EXPECT_EQ(unflushed.replacements_written_through, 0);
+  EXPECT_EQ(unflushed.contents("qzc007"), worked_example_lines(1));
+}
+
 struct failure_case {
   const char* name;
   std::string zone;
@@ -149,17 +184,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  worked_example_zone(many),
                                  {{{"read file z007", 2}, error_io_device}},
                                  "z007: Input/output error"},
+                    failure_case{"NameNotHeld",
+                                 worked_example_zone(1),
+                                 {{{"claim qzc007", 1}, error_path_not_found}},
+                                 "qzc007: No such file or directory"},
                     failure_case{"PartFileNotMade",
                                  worked_example_zone(1),
                                  {{{"create beside qzc007", 1}, error_access_denied}},
                                  "qzc007: Permission denied"},
                     failure_case{"SecondBlockWriteFails",
                                  worked_example_zone(many),
-                                 {{{"write file qzc007.part1", 2}, error_disk_full}},
+                                 {{{"write file qzc007.zoneconv-1", 2}, error_disk_full}},
                                  "qzc007: No space left on device"},
+                    failure_case{"FlushFails",
+                                 worked_example_zone(1),
+                                 {{{"flush file qzc007.zoneconv-1", 1}, error_io_device}},
+                                 "qzc007: Input/output error"},
                     failure_case{"ClosingThePartFileFails",
                                  worked_example_zone(1),
-                                 {{{"close qzc007.part1", 1}, error_io_device}},
+                                 {{{"close qzc007.zoneconv-1", 1}, error_io_device}},
                                  "qzc007: Input/output error"},
                     failure_case{"ReplacingFails",
                                  worked_example_zone(1),
@@ -167,12 +210,50 @@ INSTANTIATE_TEST_SUITE_P(
                                  "qzc007: Permission denied"}),
     [](const testing::TestParamInfo<failure_case>& info) { return info.param.name; });
 
+TEST(BlockConversion, ConvertedFileHeldByAnotherConversionOrReadOnlyIsLeftAsItWas) {
+  for (bool read_only : {false, true}) {
+    test_system system;
+    system.add_file("z007", worked_example_zone(2));
+    test_system::file& earlier = system.add_file("qzc007", "another conversion's");
+    (read_only ? earlier.read_only : earlier.held) = true;
+    EXPECT_EQ(
+        convert(system, {"z007", "qzc007", {}}).failure,
+        read_only ? "qzc007: Permission denied" : "qzc007: being written by another conversion");
+    EXPECT_EQ(system.contents("qzc007"), "another conversion's");
+    EXPECT_EQ(system.files.size(), 2u);
+    EXPECT_EQ(system.open_files(), 0);
+  }
+}
+
+TEST(BlockConversion, FailedZoneWithNoEarlierConvertedFileLeavesNone) {
+  test_system system;
+  system.add_file("z007", "");
+  EXPECT_EQ(convert(system, {"z007", "qzc007", {}}).failure,
+            "z007: empty zone file (no whole record)");
+  EXPECT_FALSE(system.exists("qzc007"));
+  EXPECT_EQ(system.files.size(), 1u);
+}
+
+TEST(BlockConversion, FilesLeftBesideTheConvertedFileGoUnlessStillWritten) {
+  test_system system;
+  system.add_file("z007", worked_example_zone(1));
+  system.add_file("qzc007.zoneconv-0123456789abcdef", "left by a killed run");
+  system.add_file("qzc007.zoneconv-00000000000000ff", "still written").held = true;
+  EXPECT_EQ(
+      convert(system, {"z007",
+                       "qzc007",
+                       {"qzc007.zoneconv-0123456789abcdef", "qzc007.zoneconv-00000000000000ff"}})
+          .failure,
+      "");
+  EXPECT_FALSE(system.exists("qzc007.zoneconv-0123456789abcdef"));
+  EXPECT_EQ(system.contents("qzc007.zoneconv-00000000000000ff"), "still written");
+  EXPECT_EQ(system.contents("qzc007"), worked_example_lines(1));
+}
+
 TEST(BlockConversion, ConvertedFileThatIsTheZoneFileIsRefusedBeforeAnythingIsMade) {
   test_system system;
   system.add_file("z007", worked_example_zone(2));
-  conversion_blocks blocks;
-  conversion_progress progress;
-  zone_result result = convert_zone_in_blocks(system, "z007", "z007", blocks, 0, progress);
+  zone_result result = convert(system, {"z007", "z007", {}});
   EXPECT_EQ(result.failure, "z007: the converted file z007 is the zone file itself");
   EXPECT_EQ(system.contents("z007"), worked_example_zone(2));
   EXPECT_EQ(system.files.size(), 1u);
@@ -181,12 +262,8 @@ TEST(BlockConversion, ConvertedFileThatIsTheZoneFileIsRefusedBeforeAnythingIsMad
 TEST(BlockConversion, MissingZoneAndDirectoryAreNamed) {
   test_system system;
   system.add_file("z008", "").directory = true;
-  conversion_blocks blocks;
-  conversion_progress progress;
-  EXPECT_EQ(convert_zone_in_blocks(system, "z007", "qzc007", blocks, 0, progress).failure,
-            "z007: No such file or directory");
-  EXPECT_EQ(convert_zone_in_blocks(system, "z008", "qzc008", blocks, 0, progress).failure,
-            "z008: Is a directory");
+  EXPECT_EQ(convert(system, {"z007", "qzc007", {}}).failure, "z007: No such file or directory");
+  EXPECT_EQ(convert(system, {"z008", "qzc008", {}}).failure, "z008: Is a directory");
   EXPECT_FALSE(system.exists("qzc007"));
   EXPECT_FALSE(system.exists("qzc008"));
 }

@@ -22,6 +22,8 @@ const std::string_view help_text =
     "  -j, --jobs N         zones converted at once (by default, and with 0:\n"
     "                       the processors this process may run on)\n"
     "  -q, --quiet          no progress display\n"
+    "      --no-sync        no waiting for each converted file to reach the\n"
+    "                       disk: faster, but a crash may then lose it\n"
     "  -h, --help           this help, then exit\n"
     "  -V, --version        the version and the licence, then exit\n"
     "\n"
@@ -30,9 +32,10 @@ const std::string_view help_text =
     "given, so a directory needs its closing separator: -f out/ writes\n"
     "out/007, and -f out is refused when out is a directory. Each converted\n"
     "file is written under a name of its own beside it and takes its place\n"
-    "only when complete. Standard output gets one line per converted zone,\n"
-    "in the order listed; standard error one line per missing or failed\n"
-    "zone, naming the file.\n"
+    "only when complete and on disk; a converted file that another\n"
+    "conversion is writing is left to it. Standard output gets one line per\n"
+    "converted zone, in the order listed; standard error one line per\n"
+    "missing or failed zone, naming the file.\n"
     "\n"
     "A long option may be shortened to any start that names it alone\n"
     "(--fn for --fnbase); an option given twice counts with its last value.\n"
@@ -98,6 +101,7 @@ constexpr option options[] = {
     {'f', "fnbase", "a prefix", set_text<&batch_settings::fnbase>},
     {'j', "jobs", "a number", set_jobs},
     {'q', "quiet", {}, set_flag<&batch_settings::quiet>},
+    {'\0', "no-sync", {}, set_flag<&batch_settings::no_sync>},
     {'h', "help", {}, set_action<command_line::action::help>},
     {'V', "version", {}, set_action<command_line::action::version>},
 };
@@ -251,8 +255,13 @@ std::string directory_without_separator(system_interface& system, const batch_se
   return {};
 }
 
+// A failed write is said on standard error.
 int write_out(system_interface& system, std::string_view text) {
-  return write_lines(system, text_stream::output, text) == 0 ? 0 : 1;
+  int32_t error = write_lines(system, text_stream::output, text);
+  if (error == 0) return 0;
+  (void)write_lines(system, text_stream::errors,
+                    "zoneconv: write error: " + system.reason_for(error) + "\n");
+  return 1;
 }
 
 }  // namespace
@@ -267,11 +276,11 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
   if (line.what != command_line::action::convert) return line;
   batch_settings& settings = line.settings;
   if (settings.jobs == 0) settings.jobs = processors;
+  zone_list zones;
   for (std::string_view word : zone_words) {
-    if (!add_zone_list(word, settings.zones)) {
-      return usage_error("not a list of zones: " + quoted(word));
-    }
+    if (!zones.add(word)) return usage_error("not a list of zones: " + quoted(word));
   }
+  settings.zones = zones.zones();
   if (settings.zones.empty()) return usage_error("no zone to convert");
   return line;
 }

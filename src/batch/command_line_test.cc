@@ -28,7 +28,9 @@ TEST(CommandLine, DefaultsAreTheDialoguesAndTheProcessorsAvailable) {
   EXPECT_EQ(line.settings.fnbase, "qzc");
   EXPECT_EQ(line.settings.jobs, 6);
   EXPECT_FALSE(line.settings.quiet);
+  EXPECT_FALSE(line.settings.no_sync);  // flushed unless asked
   EXPECT_EQ(line.settings.zones, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_TRUE(parsed({"--no-sync", "1"}).settings.no_sync);
 }
 
 TEST(CommandLine, TakesTheOptionsInEveryGnuForm) {

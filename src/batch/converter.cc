@@ -2,8 +2,8 @@
 
 #include "catalogue/x87.h"
 
-void run_converter(system_interface& system, const next_zone_task& next, const zone_task_done& done,
-                   int slot, conversion_progress& progress) {
+void run_converter(const next_zone_task& next, const zone_conversion& convert,
+                   const zone_task_done& done) {
   // The mode belongs to the thread, and what a new thread starts in is the
   // system's choice: Linux copies the mode of the thread that made it, but
   // a thread of a 32-bit Windows process starts at 53-bit precision. So
@@ -12,8 +12,7 @@ void run_converter(system_interface& system, const next_zone_task& next, const z
   set_extended_precision_mode();
   conversion_blocks blocks;
   while (zone_task* task = next()) {
-    task->result = convert_zone_in_blocks(system, task->zone_file_name, task->converted_file_name,
-                                          blocks, slot, progress);
+    if (!task->refused) convert(*task, blocks);
     done(*task);
   }
 }

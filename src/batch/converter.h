@@ -3,26 +3,27 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 #include "batch/block_conversion.h"
-#include "platform/system.h"
 
 // A zone to convert and, once done, what became of it.
 struct zone_task {
-  std::string zone_file_name;
-  std::string converted_file_name;
+  zone_job job;
   zone_result result;
-  bool done = false;  // set by whoever waits for the result
+  bool refused = false;  // its result known before any zone was converted
+  bool done = false;     // set by whoever waits for the result
 };
 
 // The converter's next zone, or nullptr when there is none.
 using next_zone_task = std::function<zone_task*()>;
-// Called on the converter's thread after each zone it converts.
+// Converts the task's zone with the converter's blocks, filling in its
+// result.
+using zone_conversion = std::function<void(zone_task&, conversion_blocks&)>;
+// Called on the converter's thread after each zone it was handed.
 using zone_task_done = std::function<void(zone_task&)>;
 
-// Runs a converter on the calling thread, in its own blocks; slot is its
-// slot for the removal of an unfinished file by an interrupt. It first
-// establishes the numeric mode of the correction on that thread.
-void run_converter(system_interface& system, const next_zone_task& next, const zone_task_done& done,
-                   int slot, conversion_progress& progress);
+// Runs a converter on the calling thread, in blocks of its own. It first
+// establishes the numeric mode of the correction on that thread; a refused
+// zone is handed on to done without a conversion.
+void run_converter(const next_zone_task& next, const zone_conversion& convert,
+                   const zone_task_done& done);

@@ -1,7 +1,6 @@
 #include "batch/zone_list.h"
 
 #include <charconv>
-#include <unordered_set>
 
 namespace {
 
@@ -26,23 +25,27 @@ bool read_item(std::string_view item, int32_t& first, int32_t& last) {
 
 }  // namespace
 
-bool add_zone_list(std::string_view word, std::vector<int32_t>& zones) {
-  std::vector<int32_t> added = zones;
-  std::unordered_set<int32_t> listed(zones.begin(), zones.end());
+bool zone_list::add(std::string_view word) {
+  // What this word adds is taken back when a later item of it fails.
+  const std::size_t before = zones_.size();
+  auto take_back = [&] {
+    for (std::size_t at = before; at < zones_.size(); ++at) listed_.erase(zones_[at]);
+    zones_.resize(before);
+    return false;
+  };
   for (;;) {
     std::string_view::size_type comma = word.find(',');
     int32_t first = 0;
     int32_t last = 0;
-    if (!read_item(word.substr(0, comma), first, last)) return false;
-    if (static_cast<std::size_t>(last - first) >= most_listed_zones) return false;
+    if (!read_item(word.substr(0, comma), first, last)) return take_back();
+    if (static_cast<std::size_t>(last - first) >= most_listed_zones) return take_back();
     for (int64_t zone = first; zone <= last; ++zone) {
-      if (listed.insert(static_cast<int32_t>(zone)).second)
-        added.push_back(static_cast<int32_t>(zone));
-      if (added.size() > most_listed_zones) return false;
+      if (listed_.insert(static_cast<int32_t>(zone)).second) {
+        zones_.push_back(static_cast<int32_t>(zone));
+      }
+      if (zones_.size() > most_listed_zones) return take_back();
     }
-    if (comma == std::string_view::npos) break;
+    if (comma == std::string_view::npos) return true;
     word.remove_prefix(comma + 1);
   }
-  zones = std::move(added);
-  return true;
 }

@@ -1,7 +1,9 @@
-// On Windows: Ctrl-C, Ctrl-Break and the closing of the console remove the
-// held files, then leave the event to the system, which ends the program.
-// The files are open with FILE_SHARE_DELETE, so that removing them takes
-// effect as soon as the program's own handles are gone.
+// On Windows: Ctrl-C, Ctrl-Break, the closing of the console, and the end
+// of the session remove the held files, then leave the event to the
+// system, which ends the program. The handler runs on a thread of its own,
+// so no thread needs to hold the events back. The files are open with
+// FILE_SHARE_DELETE, so that removing them takes effect as soon as the
+// program's own handles are gone.
 #include "platform/interrupt.h"
 
 #include <windows.h>
@@ -18,3 +20,7 @@ BOOL WINAPI remove_held_files_on_event(DWORD /*event*/) {
 void remove_held_files_when_interrupted() {
   (void)SetConsoleCtrlHandler(remove_held_files_on_event, TRUE);
 }
+
+void hold_interrupts_on_this_thread() {}
+void let_interrupts_come_on_this_thread() {}
+void wait_a_moment() { Sleep(0); }

@@ -1,34 +1,68 @@
 // The slots of the files to remove on an interrupt, shared by the POSIX
 // and the Windows handlers. A handler only reads flags and names set
 // before them, with no lock, as a signal handler may.
+//
+// A change marks its slot busy and then looks whether an interrupt has
+// come; the handler marks the interrupt and then looks whether a slot is
+// busy. In one total order of the four, at least one of them sees the
+// other: either the change sees the interrupt and makes nothing, or the
+// handler sees the change and waits for its end, when its file is held.
 #include "platform/interrupt.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
 namespace {
 
-struct held_file {
+struct held_name {
   std::atomic<bool> held{false};
   char name[4096] = {};
 };
 
-held_file held_files[interrupt_slots];
+struct slot {
+  std::atomic<bool> busy{false};
+  held_name files[2];  // by held_file_kind
+};
+
+slot slots[interrupt_slots];
+std::atomic<bool> interrupt_came{false};
+
+held_name& held_of(int slot_number, held_file_kind kind) {
+  return slots[slot_number].files[static_cast<int>(kind)];
+}
 
 }  // namespace
 
-void hold_for_removal(int slot, const std::string& name) {
-  held_file& file = held_files[slot];
-  std::size_t length = name.size() < sizeof file.name - 1 ? name.size() : sizeof file.name - 1;
+slot_change::slot_change(int slot) : slot_(slot) {
+  hold_interrupts_on_this_thread();
+  slots[slot_].busy.store(true);
+  interrupted_ = interrupt_came.load();
+}
+
+slot_change::~slot_change() {
+  slots[slot_].busy.store(false);
+  let_interrupts_come_on_this_thread();
+}
+
+void slot_change::hold(held_file_kind kind, const std::string& name) const {
+  held_name& file = held_of(slot_, kind);
+  std::size_t length = std::min(name.size(), sizeof file.name - 1);
   std::memcpy(file.name, name.data(), length);
   file.name[length] = '\0';
   file.held.store(true, std::memory_order_release);
 }
 
-void release_slot(int slot) { held_files[slot].held.store(false, std::memory_order_release); }
+void slot_change::release(held_file_kind kind) const {
+  held_of(slot_, kind).held.store(false, std::memory_order_release);
+}
 
 void remove_held_files(void (*remove)(const char* name)) {
-  for (held_file& file : held_files) {
-    if (file.held.load(std::memory_order_acquire)) remove(file.name);
+  interrupt_came.store(true);
+  for (slot& s : slots) {
+    while (s.busy.load()) wait_a_moment();
+    for (held_name& file : s.files) {
+      if (file.held.load(std::memory_order_acquire)) remove(file.name);
+    }
   }
 }

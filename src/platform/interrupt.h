@@ -1,9 +1,14 @@
 // Files that an interrupted program removes: a file that is being written
-// under a name of its own, to take its place only when complete, must not
-// be left behind by Ctrl-C (SIGINT), SIGTERM, or Ctrl-Break or the closing
-// console on Windows. Each writer holds a slot of its own; removing its
-// file is the last thing the program does before the system's own
-// handling of the interrupt ends it.
+// under a name of its own, to take its place only when complete, and an
+// empty file made to hold a converted file's name, must not be left behind
+// by Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT, or Ctrl-Break or the
+// closing console on Windows. Each writer holds a slot of its own;
+// removing its files is the last thing the program does before the
+// system's own handling of the interrupt ends it.
+//
+// A file is made or put in place only within a change of its slot, which
+// an interrupt never splits: the handler waits for a change under way to
+// end, and once an interrupt has come no change makes anything more.
 #pragma once
 
 #include <string>
@@ -13,11 +18,37 @@ constexpr int interrupt_slots = 256;
 // From now on an interrupt removes the files held in the slots.
 void remove_held_files_when_interrupted();
 
-// The file slot holds, to be removed if an interrupt comes.
-void hold_for_removal(int slot, const std::string& name);
-// The slot holds nothing any more: its file is complete or gone.
-void release_slot(int slot);
+// The two files a slot may hold.
+enum class held_file_kind { temporary, placeholder };
 
-// For the interrupt handlers: calls remove with the name of every held
-// file.
+// A change of what one slot holds, from its making to its end; on POSIX
+// the interrupts wait meanwhile on this thread.
+class slot_change {
+ public:
+  explicit slot_change(int slot);
+  ~slot_change();
+  slot_change(const slot_change&) = delete;
+  slot_change& operator=(const slot_change&) = delete;
+
+  // An interrupt has come: nothing is to be made or put in place.
+  [[nodiscard]] bool interrupted() const { return interrupted_; }
+
+  // The file is to be removed if an interrupt comes; or not any more.
+  void hold(held_file_kind kind, const std::string& name) const;
+  void release(held_file_kind kind) const;
+
+ private:
+  int slot_;
+  bool interrupted_;
+};
+
+// For the interrupt handlers: from now on every slot change is
+// interrupted; waits for those under way to end, then calls remove with
+// the name of every held file.
 void remove_held_files(void (*remove)(const char* name));
+
+// Each system's own part, for interrupt.cc: keeping this thread's
+// interrupts waiting and letting them come again, and a short wait.
+void hold_interrupts_on_this_thread();
+void let_interrupts_come_on_this_thread();
+void wait_a_moment();

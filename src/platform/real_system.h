@@ -33,9 +33,20 @@ class real_system final : public system_interface {
   bool standard_error_is_terminal() override;
   int32_t write_standard_error(const char* data, int32_t size) override;
   bool designates_open_file(const std::string& name, file_id file) override;
+  std::optional<file_identity> identity_of(const std::string& name) override;
   temporary_file create_beside(const std::string& name) override;
-  int32_t replace_file(const std::string& from, const std::string& to) override;
+  std::vector<std::string> find_temporaries(const std::string& directory_part) override;
+  std::string temporary_stem(const std::string& name) override;
+  bool remove_if_left(const std::string& temporary) override;
+  name_claim claim_name(const std::string& name) override;
+  int32_t replace_claimed(const std::string& from, name_claim& claim, const std::string& to,
+                          bool write_through) override;
+  void end_claim(name_claim& claim, const std::string& name) override;
+  int32_t flush_file(file_id file) override;
+  int32_t flush_directory(const std::string& directory_part) override;
   int32_t remove_file(const std::string& name) override;
+  int spare_descriptors() override;
+  std::string reason_for(int32_t code) override;
   std::string executable_path() override;
   uintptr_t load_base() override;
 

@@ -1,9 +1,12 @@
 // The system interface on POSIX: plain descriptors, errno turned into the
-// program's error codes, and the file sharing of the converted file made
-// of an advisory lock. Where the system lacks a first choice, the build
-// says what to use instead (cmake/posix-features.cmake).
+// program's error codes (and kept, for the system's own words), and the
+// file sharing of the converted file made of an advisory lock. Where the
+// system lacks a first choice, the build says what to use instead
+// (cmake/posix-features.cmake).
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef ZONECONV_LOCK_WITH_FLOCK
@@ -14,6 +17,7 @@
 #endif
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +43,32 @@ constexpr std::string::size_type longest_name = 259;
 // that would cut it short and name another file.
 bool refused_name(const std::string& name) {
   return name.size() > longest_name || name.find('\0') != std::string::npos;
+}
+
+// The errno of this thread's last failed request and the code made of it,
+// for reason_for.
+struct failure_record {
+  int errno_value = 0;
+  int32_t code = 0;
+};
+constinit thread_local failure_record last_failure;
+
+int32_t failed_with(int errno_value) {
+  last_failure = {errno_value, system_error_code(errno_value)};
+  return last_failure.code;
+}
+
+int32_t open_failed_with(int errno_value, const std::string& name) {
+  last_failure = {errno_value, open_error_code(errno_value, name)};
+  return last_failure.code;
+}
+
+// The code for a refused name, which the system never saw; its reason is
+// the one the system gives for such a name.
+int32_t refused(const std::string& name) {
+  last_failure = {name.find('\0') != std::string::npos ? EINVAL : ENAMETOOLONG,
+                  error_path_not_found};
+  return last_failure.code;
 }
 
 bool descriptor_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
@@ -68,7 +98,7 @@ int32_t write_all(int descriptor, const char* data, int32_t size) {
     ssize_t written = write(descriptor, data, static_cast<size_t>(size));
     if (written < 0) {
       if (errno == EINTR) continue;
-      return system_error_code(errno);
+      return failed_with(errno);
     }
     data += written;
     size -= static_cast<int32_t>(written);
@@ -80,27 +110,54 @@ transfer read_once(int descriptor, void* buffer, int32_t size) {
   for (;;) {
     ssize_t count = read(descriptor, buffer, static_cast<size_t>(size));
     if (count >= 0) return {static_cast<int32_t>(count), 0};
-    if (errno != EINTR) return {0, system_error_code(errno)};
+    if (errno != EINTR) return {0, failed_with(errno)};
   }
 }
 
-// A write lock over the whole file; another holder is a sharing violation.
-// A file system without locks lets the conversion go on unlocked. The lock
-// belongs to this open of the file, so that a second open in this same
-// process meets it as another process would.
-int32_t lock_against_writers(int descriptor) {
+enum class lock_result { held, held_by_another, not_supported };
+
+// A write lock over the whole file, which another holder refuses. A file
+// system without locks gives none. The lock belongs to this open of the
+// file, so that a second open in this same process meets it as another
+// process would.
+lock_result lock_whole_file(int descriptor) {
 #ifdef ZONECONV_LOCK_WITH_FLOCK
-  if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return 0;
-  if (errno == EWOULDBLOCK) return error_sharing_violation;
+  if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return lock_result::held;
+  if (errno == EWOULDBLOCK) return lock_result::held_by_another;
+  return lock_result::not_supported;
 #else
   struct flock lock;
   std::memset(&lock, 0, sizeof lock);
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  if (fcntl(descriptor, F_OFD_SETLK, &lock) == 0) return 0;
-  if (errno == EAGAIN || errno == EACCES) return error_sharing_violation;
+  if (fcntl(descriptor, F_OFD_SETLK, &lock) == 0) return lock_result::held;
+  if (errno == EAGAIN || errno == EACCES) return lock_result::held_by_another;
+  return lock_result::not_supported;
 #endif
-  return 0;
+}
+
+// Another holder is a sharing violation; a file system without locks lets
+// the conversion go on unlocked.
+int32_t lock_against_writers(int descriptor) {
+  return lock_whole_file(descriptor) == lock_result::held_by_another ? error_sharing_violation : 0;
+}
+
+// Whether name, looked up by how (stat follows a link, lstat not), is
+// still the file of status.
+bool still_named(const std::string& name, const struct stat& status,
+                 int (*how)(const char*, struct stat*)) {
+  struct stat named;
+  return how(name.c_str(), &named) == 0 && same_file(named, status);
+}
+
+// Names as long as the system takes: a last component of NAME_MAX bytes
+// at most, a whole name of PATH_MAX with its end.
+constexpr name_limits posix_name_limits = {NAME_MAX, PATH_MAX - 1};
+
+// strerror_r's text, from the GNU function or the POSIX one.
+[[maybe_unused]] std::string reason_text(const char* text, const char* /*buffer*/) { return text; }
+[[maybe_unused]] std::string reason_text(int error, const char* buffer) {
+  return error == 0 ? buffer : "unknown error";
 }
 
 opened_file failed(int32_t error) {
@@ -151,28 +208,33 @@ directory_entry real_system::find_entry(const std::string& name) {
 }
 
 opened_file real_system::open_for_reading(const std::string& name) {
-  if (refused_name(name)) return failed(error_path_not_found);
+  if (refused_name(name)) return failed(refused(name));
   int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return failed(open_error_code(errno, name));
+  if (descriptor < 0) return failed(open_failed_with(errno, name));
   struct stat status;
-  if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, system_error_code(errno));
+  if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, failed_with(errno));
   return {descriptor, 0, kind_of(status)};
 }
 
 opened_file real_system::create_for_writing(const std::string& name, file_id keep) {
-  if (refused_name(name)) return failed(error_path_not_found);
+  if (refused_name(name)) return failed(refused(name));
   // Opened without emptying: it may be the very file that must be kept.
   int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (descriptor < 0) return failed(open_error_code(errno, name));
+  if (descriptor < 0) return failed(open_failed_with(errno, name));
   struct stat status;
-  if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, system_error_code(errno));
+  if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, failed_with(errno));
   struct stat kept;
   if (fstat(static_cast<int>(keep), &kept) == 0 && same_file(kept, status)) {
     return close_and_fail(descriptor, error_sharing_violation);
   }
   if (int32_t error = lock_against_writers(descriptor)) return close_and_fail(descriptor, error);
+  // A batch conversion that held the file while this one opened it may
+  // have put another in its place since: writing this one would be lost.
+  if (S_ISREG(status.st_mode) && !still_named(name, status, stat)) {
+    return close_and_fail(descriptor, error_sharing_violation);
+  }
   if (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0) {
-    return close_and_fail(descriptor, system_error_code(errno));
+    return close_and_fail(descriptor, failed_with(errno));
   }
   return {descriptor, 0, kind_of(status)};
 }
@@ -187,7 +249,7 @@ int32_t real_system::write_file(file_id file, const char* data, int32_t size) {
 
 file_size real_system::size_of(file_id file) {
   struct stat status;
-  if (fstat(static_cast<int>(file), &status) != 0) return {0, system_error_code(errno)};
+  if (fstat(static_cast<int>(file), &status) != 0) return {0, failed_with(errno)};
   return {static_cast<uint64_t>(status.st_size), 0};
 }
 
@@ -196,20 +258,20 @@ transfer real_system::read_file_at(file_id file, void* buffer, int32_t size, uin
     ssize_t count = pread(static_cast<int>(file), buffer, static_cast<size_t>(size),
                           static_cast<off_t>(position));
     if (count >= 0) return {static_cast<int32_t>(count), 0};
-    if (errno != EINTR) return {0, system_error_code(errno)};
+    if (errno != EINTR) return {0, failed_with(errno)};
   }
 }
 
 // lseek to the end costs no more than an empty call; fstat, more.
 file_size real_system::size_at_end(file_id file) {
   off_t end = lseek(static_cast<int>(file), 0, SEEK_END);
-  if (end < 0) return {0, system_error_code(errno)};
+  if (end < 0) return {0, failed_with(errno)};
   return {static_cast<uint64_t>(end), 0};
 }
 
 int32_t real_system::close_file(file_id file) {
   // After EINTR the descriptor is closed all the same on Linux.
-  if (close(static_cast<int>(file)) != 0 && errno != EINTR) return system_error_code(errno);
+  if (close(static_cast<int>(file)) != 0 && errno != EINTR) return failed_with(errno);
   return 0;
 }
 
@@ -226,23 +288,149 @@ bool real_system::designates_open_file(const std::string& name, file_id file) {
          fstat(static_cast<int>(file), &open) == 0 && same_file(named, open);
 }
 
+std::optional<file_identity> real_system::identity_of(const std::string& name) {
+  struct stat status;
+  if (refused_name(name) || stat(name.c_str(), &status) != 0) return std::nullopt;
+  return file_identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+std::string real_system::temporary_stem(const std::string& name) {
+  std::string_view base = last_path_component(name);
+  return ::temporary_stem(std::string_view(name).substr(0, name.size() - base.size()), base,
+                          posix_name_limits);
+}
+
 temporary_file real_system::create_beside(const std::string& name) {
-  if (refused_name(name)) return {no_file, error_path_not_found, {}};
+  if (refused_name(name)) return {no_file, refused(name), {}};
+  std::string stem = temporary_stem(name);
+  std::size_t directory_part = name.size() - last_path_component(name).size();
   for (;;) {
-    std::string candidate = name + temporary_suffix();
+    std::string candidate = temporary_name(stem, directory_part, posix_name_limits);
     int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0) return {descriptor, 0, candidate};
-    if (errno != EEXIST) return {no_file, open_error_code(errno, candidate), {}};
+    if (descriptor < 0 && errno == EEXIST) continue;
+    if (descriptor < 0) return {no_file, open_failed_with(errno, candidate), {}};
+    // Held from the start: a later run removes only the files no one holds.
+    // Another run that took this one for such a file between the two
+    // requests holds it now, and removes it.
+    if (lock_against_writers(descriptor) == 0) return {descriptor, 0, candidate};
+    close(descriptor);
   }
 }
 
-int32_t real_system::replace_file(const std::string& from, const std::string& to) {
-  if (refused_name(to)) return error_path_not_found;
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : open_error_code(errno, to);
+std::vector<std::string> real_system::find_temporaries(const std::string& directory_part) {
+  std::vector<std::string> found;
+  DIR* directory = opendir(directory_part.empty() ? "." : directory_part.c_str());
+  if (directory == nullptr) return found;
+  while (const dirent* entry = readdir(directory)) {
+    if (is_temporary_name(entry->d_name)) found.push_back(directory_part + entry->d_name);
+  }
+  closedir(directory);
+  return found;
+}
+
+bool real_system::remove_if_left(const std::string& temporary) {
+  int descriptor = open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat status;
+  // Only a lock shows that no conversion writes it.
+  bool left = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+              lock_whole_file(descriptor) == lock_result::held &&
+              still_named(temporary, status, lstat) && unlink(temporary.c_str()) == 0;
+  close(descriptor);
+  return left;
+}
+
+name_claim real_system::claim_name(const std::string& name) {
+  name_claim claim;
+  if (refused_name(name)) {
+    claim.error = refused(name);
+    return claim;
+  }
+  for (;;) {
+    // Without following a link, and without waiting for a pipe's reader.
+    constexpr int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int descriptor = open(name.c_str(), flags);
+    claim.created = descriptor < 0 && errno == ENOENT;
+    if (claim.created) descriptor = open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (descriptor < 0 && claim.created && errno == EEXIST) continue;
+    if (descriptor < 0 && (errno == ELOOP || errno == ENXIO)) return {};  // a link; a pipe
+    if (descriptor < 0) return {no_file, open_failed_with(errno, name), false, false};
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+      close(descriptor);  // a device or a pipe: nothing to hold
+      return {};
+    }
+    if (lock_against_writers(descriptor) != 0) {
+      close(descriptor);
+      return {no_file, error_sharing_violation, true, false};
+    }
+    // Replaced before it was held: the file now there is the one to hold.
+    if (!still_named(name, status, lstat)) {
+      close(descriptor);
+      continue;
+    }
+    claim.handle = descriptor;
+    return claim;
+  }
+}
+
+int32_t real_system::replace_claimed(const std::string& from, name_claim& claim,
+                                     const std::string& to, bool /*write_through*/) {
+  if (rename(from.c_str(), to.c_str()) != 0) return open_failed_with(errno, to);
+  // Held until replaced: a dialogue that opened it meanwhile finds it gone.
+  if (claim.handle != no_file) close(static_cast<int>(claim.handle));
+  claim = {};
+  return 0;
+}
+
+void real_system::end_claim(name_claim& claim, const std::string& name) {
+  if (claim.handle == no_file) return;
+  struct stat status;
+  if (claim.created && fstat(static_cast<int>(claim.handle), &status) == 0 &&
+      still_named(name, status, lstat)) {
+    (void)unlink(name.c_str());
+  }
+  close(static_cast<int>(claim.handle));
+  claim = {};
+}
+
+int32_t real_system::flush_file(file_id file) {
+  return fdatasync(static_cast<int>(file)) == 0 ? 0 : failed_with(errno);
+}
+
+int32_t real_system::flush_directory(const std::string& directory_part) {
+  int directory = open(directory_part.empty() ? "." : directory_part.c_str(),
+                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return open_failed_with(errno, directory_part);
+  int32_t error = fsync(directory) == 0 ? 0 : failed_with(errno);
+  close(directory);
+  return error;
 }
 
 int32_t real_system::remove_file(const std::string& name) {
-  return unlink(name.c_str()) == 0 ? 0 : system_error_code(errno);
+  return unlink(name.c_str()) == 0 ? 0 : failed_with(errno);
+}
+
+int real_system::spare_descriptors() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT_MAX;
+  // The descriptors open now, counted where the system lists them.
+  int open_now = 0;
+  if (DIR* listed = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(listed)) open_now += entry->d_name[0] != '.';
+    closedir(listed);
+    --open_now;  // the listing's own
+  } else {
+    open_now = 3;
+  }
+  rlim_t spare = limit.rlim_cur > rlim_t(open_now) ? limit.rlim_cur - rlim_t(open_now) : 0;
+  return spare > rlim_t(INT_MAX) ? INT_MAX : static_cast<int>(spare);
+}
+
+std::string real_system::reason_for(int32_t code) {
+  if (last_failure.code != code) return "system error " + std::to_string(code);
+  char buffer[256];
+  return reason_text(strerror_r(last_failure.errno_value, buffer, sizeof buffer), buffer);
 }
 
 // From the system's link to the running executable; where there is none,

@@ -190,11 +190,44 @@ bool real_system::designates_open_file(const std::string& name, file_id file) {
   return !holds_zero_byte(name) && is_open_file(name, file);
 }
 
+namespace {
+
+// Names as the ANSI file functions take them: MAX_PATH with the end of
+// the name, and a last component of 255.
+constexpr name_limits windows_name_limits = {255, MAX_PATH - 1};
+
+std::string_view directory_part_of(const std::string& name) {
+  return std::string_view(name).substr(0, name.size() - last_path_component(name).size());
+}
+
+}  // namespace
+
+std::optional<file_identity> real_system::identity_of(const std::string& name) {
+  if (holds_zero_byte(name)) return std::nullopt;
+  HANDLE file = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information;
+  bool known = GetFileInformationByHandle(file, &information);
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return file_identity{information.dwVolumeSerialNumber,
+                       (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+std::string real_system::temporary_stem(const std::string& name) {
+  return ::temporary_stem(directory_part_of(name), last_path_component(name), windows_name_limits);
+}
+
 temporary_file real_system::create_beside(const std::string& name) {
   if (holds_zero_byte(name)) return {no_file, error_path_not_found, {}};
+  std::string stem = temporary_stem(name);
   for (;;) {
-    std::string candidate = name + temporary_suffix();
-    // Shared for deleting, so that an interrupt can remove it while open.
+    std::string candidate =
+        temporary_name(stem, directory_part_of(name).size(), windows_name_limits);
+    // Shared for deleting, so that an interrupt can remove it while open;
+    // not for writing, so that a later run never takes it for one left.
     HANDLE file = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return {id_of(file), 0, candidate};
@@ -202,12 +235,116 @@ temporary_file real_system::create_beside(const std::string& name) {
   }
 }
 
-int32_t real_system::replace_file(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : last_error();
+std::vector<std::string> real_system::find_temporaries(const std::string& directory_part) {
+  std::vector<std::string> found;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((directory_part + "*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        is_temporary_name(entry.cFileName)) {
+      found.push_back(directory_part + entry.cFileName);
+    }
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  return found;
 }
+
+bool real_system::remove_if_left(const std::string& temporary) {
+  // Refused by the sharing of a file still open for writing; else removed
+  // when closed.
+  HANDLE file = CreateFileA(temporary.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+name_claim real_system::claim_name(const std::string& name) {
+  name_claim claim;
+  if (holds_zero_byte(name)) {
+    claim.error = error_path_not_found;
+    return claim;
+  }
+  for (;;) {
+    // Written by no one else meanwhile, as the dialogue's sharing holds
+    // its file; removable, so that an interrupt can take away one made.
+    auto open_with = [&](DWORD disposition) {
+      return CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE file = open_with(OPEN_EXISTING);
+    claim.created = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (claim.created) file = open_with(CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE && claim.created && GetLastError() == ERROR_FILE_EXISTS) {
+      continue;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+      claim.error = last_error();
+      claim.in_use = claim.error == ERROR_SHARING_VIOLATION;
+      claim.created = false;
+      return claim;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+      CloseHandle(file);  // a device: nothing to hold
+      return {};
+    }
+    claim.handle = id_of(file);
+    return claim;
+  }
+}
+
+int32_t real_system::replace_claimed(const std::string& from, name_claim& claim,
+                                     const std::string& to, bool write_through) {
+  // A file open here cannot be replaced; a dialogue that opens it in the
+  // moment between keeps it, and the replacement is refused.
+  if (claim.handle != no_file) CloseHandle(handle_of(claim.handle));
+  claim.handle = no_file;
+  DWORD flags = MOVEFILE_REPLACE_EXISTING | (write_through ? MOVEFILE_WRITE_THROUGH : 0);
+  if (!MoveFileExA(from.c_str(), to.c_str(), flags)) return last_error();
+  claim = {};
+  return 0;
+}
+
+void real_system::end_claim(name_claim& claim, const std::string& name) {
+  // A file made by the claim goes; one that another program has opened
+  // since without sharing its removal stays.
+  if (claim.created) (void)DeleteFileA(name.c_str());
+  if (claim.handle != no_file) CloseHandle(handle_of(claim.handle));
+  claim = {};
+}
+
+int32_t real_system::flush_file(file_id file) {
+  return FlushFileBuffers(handle_of(file)) ? 0 : last_error();
+}
+
+// MoveFileExA writes each replacement through.
+int32_t real_system::flush_directory(const std::string& /*directory_part*/) { return 0; }
 
 int32_t real_system::remove_file(const std::string& name) {
   return DeleteFileA(name.c_str()) ? 0 : last_error();
+}
+
+// Windows has no limit of open handles that a conversion would meet.
+int real_system::spare_descriptors() { return 1 << 20; }
+
+std::string real_system::reason_for(int32_t code) {
+  char text[512];
+  auto code_word = static_cast<DWORD>(code);
+  constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  // In English like the rest of the batch's text, where the system has it.
+  DWORD length =
+      FormatMessageA(flags, nullptr, code_word, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text,
+                     sizeof text, nullptr);
+  if (length == 0)
+    length = FormatMessageA(flags, nullptr, code_word, 0, text, sizeof text, nullptr);
+  if (length == 0) return "system error " + std::to_string(code);
+  std::string reason(text, length);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason;
 }
 
 std::string real_system::executable_path() {

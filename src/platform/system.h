@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using file_id = intptr_t;  // an open file, as the system knows it
 constexpr file_id no_file = -1;
@@ -59,6 +60,23 @@ struct [[nodiscard]] temporary_file {
   file_id handle = no_file;
   int32_t error = 0;
   std::string name;
+};
+
+// What makes a file the same file under any of its names: its device and
+// inode on POSIX, its volume and file index on Windows.
+struct file_identity {
+  uint64_t device = 0;
+  uint64_t index = 0;
+  bool operator==(const file_identity&) const = default;
+};
+
+// A converted file's name held against other conversions while a zone is
+// converted into it.
+struct [[nodiscard]] name_claim {
+  file_id handle = no_file;  // what holds the name; no_file when nothing there can be held
+  int32_t error = 0;
+  bool in_use = false;   // another conversion is writing the file (error 32)
+  bool created = false;  // there was no file: the claim made it, empty
 };
 
 class system_interface {
@@ -114,13 +132,53 @@ class system_interface {
   // Whether name, following links, is the file open as file: the same
   // name, another spelling of it, a hard or a symbolic link.
   [[nodiscard]] virtual bool designates_open_file(const std::string& name, file_id file) = 0;
+  // The identity of the file name designates, following links; nothing
+  // when there is no such file.
+  virtual std::optional<file_identity> identity_of(const std::string& name) = 0;
   // Creates a new empty file for writing in the directory of name, under a
-  // name no file had (name and a suffix of its own).
+  // name no file had: name, or as much of its last component as the
+  // system's name limit leaves room for, and a suffix of its own. The file
+  // is held against other writers while it is open, so that it is never
+  // taken for one a killed run left behind.
   virtual temporary_file create_beside(const std::string& name) = 0;
-  // Puts the closed file from in the place of to in one step, replacing
-  // any file of that name; and removes a file.
-  [[nodiscard]] virtual int32_t replace_file(const std::string& from, const std::string& to) = 0;
+  // The files of the directory that directory_part names ("out/", or ""
+  // for the current one) whose names are those of create_beside, each as
+  // directory_part and its name; and the part of such a name before the
+  // digits that tell them apart, the same for every file made beside one
+  // converted file.
+  virtual std::vector<std::string> find_temporaries(const std::string& directory_part) = 0;
+  [[nodiscard]] virtual std::string temporary_stem(const std::string& name) = 0;
+  // Removes such a file unless a conversion is still writing it; whether
+  // it was removed.
+  virtual bool remove_if_left(const std::string& temporary) = 0;
+  // Holds the name against other conversions, as a dialogue holds the
+  // converted file it writes: the file of that name is opened for writing
+  // without being changed (so a file the dialogue may not write is refused
+  // as the dialogue refuses it), or made empty when there is none. A name
+  // that is a symbolic link, a pipe or a device is not held: what takes
+  // its place is the link or the node itself.
+  virtual name_claim claim_name(const std::string& name) = 0;
+  // Puts the closed file from in the place of the claimed name to in one
+  // step, replacing what is there, and ends the claim; write_through
+  // waits until the system has recorded the new name where it can do so
+  // for the one request. After a failure the claim stays, for end_claim.
+  [[nodiscard]] virtual int32_t replace_claimed(const std::string& from, name_claim& claim,
+                                                const std::string& to, bool write_through) = 0;
+  // Ends a claim without replacing: a file the claim made is removed.
+  virtual void end_claim(name_claim& claim, const std::string& name) = 0;
+  // Writes what the system holds of the file's data to stable storage;
+  // and the entries of a directory, named as find_temporaries takes it
+  // (nothing to do where replace_claimed writes through).
+  [[nodiscard]] virtual int32_t flush_file(file_id file) = 0;
+  [[nodiscard]] virtual int32_t flush_directory(const std::string& directory_part) = 0;
   [[nodiscard]] virtual int32_t remove_file(const std::string& name) = 0;
+  // How many more files the program may have open at once: what its
+  // limit leaves beside those open now.
+  [[nodiscard]] virtual int spare_descriptors() = 0;
+  // The system's own words for the failure of the last request of this
+  // thread that failed, with code: strerror of its errno on POSIX,
+  // FormatMessageA of the code on Windows ("File too large").
+  [[nodiscard]] virtual std::string reason_for(int32_t code) = 0;
 
   // The program's own executable: its full file name and its load base.
   // From any thread, at once.

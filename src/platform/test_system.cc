@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "inout/io_error.h"
+#include "platform/temporary_name.h"
 
 test_system::file& test_system::add_file(const std::string& name, std::string bytes) {
   auto held = hold();
@@ -169,24 +170,132 @@ bool test_system::designates_open_file(const std::string& name, file_id id) {
   return found != files.end() && open.contains(id) && open[id].target == found->second;
 }
 
+std::optional<file_identity> test_system::identity_of(const std::string& name) {
+  auto held = hold();
+  auto found = files.find(name);
+  if (found == files.end()) return std::nullopt;
+  return file_identity{0, reinterpret_cast<uintptr_t>(found->second.get())};
+}
+
+namespace {
+
+constexpr name_limits test_name_limits = {255, 4095};
+
+std::string_view directory_part_of(const std::string& name) {
+  return std::string_view(name).substr(0, name.size() - last_path_component(name).size());
+}
+
+}  // namespace
+
+std::string test_system::temporary_stem(const std::string& name) {
+  auto held = hold();
+  return ::temporary_stem(directory_part_of(name), last_path_component(name), test_name_limits);
+}
+
 temporary_file test_system::create_beside(const std::string& name) {
   auto held = hold();
   if (int32_t error = operation("create beside " + name)) return {no_file, error, {}};
-  std::string temporary = name + ".part" + std::to_string(++temporaries_);
+  std::string temporary = temporary_stem(name) + std::to_string(++temporaries_);
   add_file(temporary, "");
   file_id id = next_id++;
   open[id] = {temporary, files[temporary], 0};
   return {id, 0, temporary};
 }
 
-int32_t test_system::replace_file(const std::string& from, const std::string& to) {
+std::vector<std::string> test_system::find_temporaries(const std::string& directory_part) {
+  auto held = hold();
+  std::vector<std::string> found;
+  for (const auto& [name, f] : files) {
+    if (name.size() - last_path_component(name).size() == directory_part.size() &&
+        name.starts_with(directory_part) && is_temporary_name(last_path_component(name))) {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+bool test_system::remove_if_left(const std::string& temporary) {
+  auto held = hold();
+  auto found = files.find(temporary);
+  if (found == files.end() || found->second->held) return false;
+  (void)operation("remove left " + temporary);
+  files.erase(found);
+  return true;
+}
+
+name_claim test_system::claim_name(const std::string& name) {
+  auto held = hold();
+  if (int32_t error = operation("claim " + name)) return {no_file, error, false, false};
+  auto found = files.find(name);
+  if (found != files.end() && (found->second->directory || found->second->read_only)) {
+    return {no_file, error_access_denied, false, false};
+  }
+  if (found != files.end() && found->second->held) {
+    return {no_file, error_sharing_violation, true, false};
+  }
+  bool created = found == files.end();
+  if (created) add_file(name, "");
+  file_id id = next_id++;
+  open[id] = {name, files[name], 0};
+  return {id, 0, false, created};
+}
+
+int32_t test_system::replace_claimed(const std::string& from, name_claim& claim,
+                                     const std::string& to, bool write_through) {
   auto held = hold();
   if (int32_t error = operation("replace " + to)) return error;
   auto found = files.find(to);
   if (found != files.end() && found->second->directory) return error_access_denied;
   files[to] = files.at(from);
   files.erase(from);
+  if (write_through) ++replacements_written_through;
+  open.erase(claim.handle);
+  claim = {};
   return 0;
+}
+
+void test_system::end_claim(name_claim& claim, const std::string& name) {
+  auto held = hold();
+  auto claimed = open.find(claim.handle);
+  if (claimed != open.end()) {
+    auto found = files.find(name);
+    if (claim.created && found != files.end() && found->second == claimed->second.target) {
+      files.erase(found);
+    }
+    open.erase(claimed);
+  }
+  claim = {};
+}
+
+int32_t test_system::flush_file(file_id id) {
+  auto held = hold();
+  return operation("flush file " + open.at(id).name);
+}
+
+int32_t test_system::flush_directory(const std::string& directory_part) {
+  auto held = hold();
+  return operation("flush directory " + (directory_part.empty() ? "." : directory_part));
+}
+
+std::string test_system::reason_for(int32_t code) {
+  struct reason_row {
+    int32_t code;
+    const char* text;
+  };
+  static constexpr reason_row reasons[] = {
+      {error_file_not_found, "No such file or directory"},
+      {error_path_not_found, "No such file or directory"},
+      {error_too_many_open_files, "Too many open files"},
+      {error_access_denied, "Permission denied"},
+      {error_sharing_violation, "Resource temporarily unavailable"},
+      {error_disk_full, "No space left on device"},
+      {error_no_data, "Broken pipe"},
+      {error_io_device, "Input/output error"},
+  };
+  for (const reason_row& row : reasons) {
+    if (row.code == code) return row.text;
+  }
+  return "system error " + std::to_string(code);
 }
 
 int32_t test_system::remove_file(const std::string& name) {
@@ -200,6 +309,11 @@ int32_t test_system::close_file(file_id id) {
   if (int32_t error = operation("close " + open.at(id).name)) return error;
   open.erase(id);
   return 0;
+}
+
+int test_system::spare_descriptors() {
+  auto held = hold();
+  return spare;
 }
 
 std::string test_system::executable_path() {

@@ -28,6 +28,7 @@ struct test_system : system_interface {
     std::string bytes;
     bool directory = false;
     bool read_only = false;
+    bool held = false;  // by another program writing it: its lock, its sharing
     file_kind kind = file_kind::disk;
   };
 
@@ -74,6 +75,11 @@ struct test_system : system_interface {
   // The key of the operation numbered n (from 1) in the log.
   operation_key key_of(int n) const;
 
+  // The descriptors the program may still open; replacements made with
+  // write_through.
+  int spare = 1 << 20;
+  int replacements_written_through = 0;
+
   // A call made just before each operation is carried out, to change files
   // as another program would.
   std::function<void(test_system&, const operation_key& operation)> before_operation;
@@ -99,9 +105,21 @@ struct test_system : system_interface {
   bool standard_error_is_terminal() override;
   int32_t write_standard_error(const char* data, int32_t size) override;
   bool designates_open_file(const std::string& name, file_id id) override;
+  std::optional<file_identity> identity_of(const std::string& name) override;
   temporary_file create_beside(const std::string& name) override;
-  int32_t replace_file(const std::string& from, const std::string& to) override;
+  std::vector<std::string> find_temporaries(const std::string& directory_part) override;
+  std::string temporary_stem(const std::string& name) override;
+  bool remove_if_left(const std::string& temporary) override;
+  name_claim claim_name(const std::string& name) override;
+  int32_t replace_claimed(const std::string& from, name_claim& claim, const std::string& to,
+                          bool write_through) override;
+  void end_claim(name_claim& claim, const std::string& name) override;
+  int32_t flush_file(file_id id) override;
+  int32_t flush_directory(const std::string& directory_part) override;
   int32_t remove_file(const std::string& name) override;
+  int spare_descriptors() override;
+  // The words the POSIX system has for the errno behind each code.
+  std::string reason_for(int32_t code) override;
   std::string executable_path() override;
   uintptr_t load_base() override;
 
