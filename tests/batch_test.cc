@@ -364,7 +364,8 @@ TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
     }
     std::vector<std::string> left = files_not_converted(dir / "out");
     ASSERT_TRUE(left.empty()) << "run " << run << " with signal " << signal_number << " left "
-                              << left.size() << " files, " << left.front();
+                              << left.size() << " files, "
+                              << (left.empty() ? std::string() : left.front());
   }
   EXPECT_GT(interrupted, 40) << "most runs should end by their signal";
 }
@@ -388,7 +389,7 @@ TEST(Batch, FilesLeftByAKilledRunGoWithTheNextRunButNotThoseStillWritten) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  EXPECT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
 
   write_file(dir / "in/z001", worked_example_zone(2));
   run_result rerun = run_batch(dir, {"-p", "in/", "-f", "out/", "1,2"});
