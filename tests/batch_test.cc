@@ -379,7 +379,8 @@ TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
     }
     std::vector<std::string> left = files_not_converted(dir / "out");
     ASSERT_TRUE(left.empty()) << "run " << run << " with signal " << signal_number << " left "
-                              << left.size() << " files, " << left.front();
+                              << left.size() << " files, "
+                              << (left.empty() ? std::string() : left.front());
   }
   EXPECT_GT(interrupted, 40) << "most runs should end by their signal";
 }
@@ -400,7 +401,7 @@ TEST(Batch, FilesLeftByAKilledRunGoWithTheNextRunButNotThoseStillWritten) {
   const std::string written = dir / "out/002.zoneconv-00000000000000aa";
   write_file(written, "still being written");
   int holder = open(written.c_str(), O_WRONLY);
-  ASSERT_TRUE(lock_whole_file(holder));
+  EXPECT_TRUE(lock_whole_file(holder));
 
   write_file(dir / "in/z001", worked_example_zone(2));
   run_result rerun = run_batch(dir, {"-p", "in/", "-f", "out/", "1,2"});

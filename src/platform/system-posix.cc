@@ -321,6 +321,8 @@ std::vector<std::string> real_system::find_temporaries(const std::string& direct
   std::vector<std::string> found;
   DIR* directory = opendir(directory_part.empty() ? "." : directory_part.c_str());
   if (directory == nullptr) return found;
+  // Each stream is read by one thread only, which readdir allows.
+  // cppcheck-suppress readdirCalled
   while (const dirent* entry = readdir(directory)) {
     if (is_temporary_name(entry->d_name)) found.push_back(directory_part + entry->d_name);
   }
@@ -417,6 +419,7 @@ int real_system::spare_descriptors() {
   // The descriptors open now, counted where the system lists them.
   int open_now = 0;
   if (DIR* listed = opendir("/proc/self/fd")) {
+    // cppcheck-suppress readdirCalled
     while (const dirent* entry = readdir(listed)) open_now += entry->d_name[0] != '.';
     closedir(listed);
     --open_now;  // the listing's own
