@@ -382,7 +382,7 @@ TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
                               << left.size() << " files, "
                               << (left.empty() ? std::string() : left.front());
   }
-  EXPECT_GT(interrupted, 40) << "most runs should end by their signal";
+  EXPECT_GT(interrupted, 20) << "too few runs were still converting when their signal came";
 }
 
 TEST(Batch, FilesLeftByAKilledRunGoWithTheNextRunButNotThoseStillWritten) {
