@@ -38,13 +38,18 @@ struct identity_hash {
 class batch {
  public:
   batch(system_interface& system, const batch_settings& settings, bool shown)
-      : system_(system), display_(system, shown), flush_(!settings.no_sync) {
+      : system_(system),
+        display_(system, shown),
+        flush_(!settings.no_sync),
+        format_(settings.format) {
     std::string_view fnbase = settings.fnbase;
     directory_part_ = fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size());
     for (int32_t zone : settings.zones) {
       zone_task task;
-      task.job = {zone_file_name(settings.pathz, zone), converted_file_name(settings.fnbase, zone),
-                  {}};
+      task.job.zone_file_name = zone_file_name(settings.pathz, zone);
+      task.job.converted_file_name = converted_file_name(settings.fnbase, zone) +
+                                     std::string(file_name_extension(settings.format));
+      task.job.zone = zone;
       tasks_.push_back(std::move(task));
       // The sizes are for the time left, which only the display shows.
       if (shown) bytes_ += system.find_entry(tasks_.back().job.zone_file_name).size;
@@ -118,7 +123,8 @@ class batch {
   }
 
   void convert(zone_task& task, conversion_blocks& blocks, int slot) {
-    task.result = convert_zone_in_blocks(system_, task.job, blocks, {slot, flush_}, progress_);
+    task.result =
+        convert_zone_in_blocks(system_, task.job, blocks, {slot, flush_, format_}, progress_);
     if (task.result.failure.empty()) converted_any_ = true;
   }
 
@@ -153,16 +159,15 @@ class batch {
     converters.reserve(static_cast<std::size_t>(jobs));
     for (int slot = 0; slot < jobs; ++slot) {
       converters.emplace_back([this, slot] {
-        run_converter(
-            [this] { return next_task(); },
-            [this, slot](zone_task& task, conversion_blocks& blocks) {
-              convert_sharing_descriptors(task, blocks, slot);
-            },
-            [this](zone_task& task) {
-              std::lock_guard<std::mutex> hold(lock_);
-              task.done = true;
-              finished_.notify_one();
-            });
+        run_converter([this] { return next_task(); },
+                      [this, slot](zone_task& task, conversion_blocks& blocks) {
+                        convert_sharing_descriptors(task, blocks, slot);
+                      },
+                      [this](zone_task& task) {
+                        std::lock_guard<std::mutex> hold(lock_);
+                        task.done = true;
+                        finished_.notify_one();
+                      });
       });
     }
     for (zone_task& task : tasks_) {
@@ -224,6 +229,7 @@ class batch {
   system_interface& system_;
   progress_display display_;
   bool flush_;
+  output_format format_;
   std::string directory_part_;  // of every converted file's name
   std::vector<zone_task> tasks_;
   uint64_t bytes_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/output_format.h"
 #include "dialogue/file_names.h"
 #include "platform/system.h"
 
@@ -16,6 +17,8 @@ struct batch_settings {
   int jobs = 1;  // zones converted at once
   bool quiet = false;
   bool no_sync = false;  // converted files not flushed to stable storage
+  output_format format = output_format::text;
+  bool to_standard_output = false;  // the records of every zone, in order, and no files
   std::vector<int32_t> zones;
 };
 

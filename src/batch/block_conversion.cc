@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "catalogue/catalogue_line.h"
+#include "batch/record_output.h"
 #include "catalogue/correction.h"
 #include "platform/interrupt.h"
 
@@ -19,35 +19,11 @@ zone_result failed(system_interface& system, const std::string& file, int32_t er
 
 zone_result interrupted(const std::string& file) { return failure(file, "interrupted"); }
 
-// The output block of the converted lines, written out whenever the next
-// line might not fit. The first failed write stops all later ones.
-struct line_output {
-  system_interface& system;
-  file_id file;
-  char* block;
-  int32_t fill = 0;
-  int32_t error = 0;
-
-  void put(const star_record& record) {
-    constexpr int32_t room = max_catalogue_line_width + 2;
-    if (fill + room > conversion_blocks::output_size) write_out();
-    catalogue_line line = format_catalogue_line(record);
-    std::memcpy(block + fill, line.text(), line.length);
-    fill += static_cast<int32_t>(line.length);
-    block[fill++] = '\r';
-    block[fill++] = '\n';
-  }
-
-  void write_out() {
-    if (fill > 0 && error == 0) error = system.write_file(file, block, fill);
-    fill = 0;
-  }
-};
-
-// Reads the zone to its end and puts the line of every whole record; a
+// Reads the zone to its end and puts every whole record in the format; a
 // part record at the end is ignored. The failure, if any.
+template <output_format format>
 zone_result convert_records(system_interface& system, file_id zone, const zone_job& job,
-                            line_output& out, conversion_blocks& blocks,
+                            record_output& out, conversion_blocks& blocks,
                             conversion_progress& progress) {
   constexpr int32_t capacity = star_record_size * conversion_blocks::records_per_read;
   char* input = blocks.input.get();
@@ -64,7 +40,7 @@ zone_result convert_records(system_interface& system, file_id zone, const zone_j
       std::memcpy(bytes, input + at, star_record_size);
       star_record record = decode_star_record(bytes);
       correct_star_record(record);
-      out.put(record);
+      out.put<format>(record);
     }
     carried = filled - records * star_record_size;
     std::memmove(input, input + records * star_record_size, static_cast<std::size_t>(carried));
@@ -72,12 +48,28 @@ zone_result convert_records(system_interface& system, file_id zone, const zone_j
     progress.bytes_read += static_cast<uint64_t>(read.count);
     progress.stars += static_cast<uint64_t>(records);
     if (progress.tick) progress.tick();
-    if (out.error != 0) break;
+    if (out.error() != 0) break;
   }
-  out.write_out();
-  if (out.error != 0) return failed(system, job.converted_file_name, out.error);
+  out.finish(format, job.zone, stars);
+  if (out.error() != 0) return failed(system, job.converted_file_name, out.error());
   if (stars == 0) return failure(job.zone_file_name, "empty zone file (no whole record)");
   return {stars, {}, 0};
+}
+
+// The zone's records into out, in the format: chosen once for the zone, so
+// that no record asks.
+zone_result convert_records_in(output_format format, system_interface& system, file_id zone,
+                               const zone_job& job, record_output& out, conversion_blocks& blocks,
+                               conversion_progress& progress) {
+  switch (format) {
+    case output_format::fits:
+      return convert_records<output_format::fits>(system, zone, job, out, blocks, progress);
+    case output_format::csv:
+      return convert_records<output_format::csv>(system, zone, job, out, blocks, progress);
+    case output_format::text:
+      break;
+  }
+  return convert_records<output_format::text>(system, zone, job, out, blocks, progress);
 }
 
 // The converted file's name while the zone is converted: held, and the
@@ -152,8 +144,10 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
                               const converter_settings& settings, conversion_progress& progress) {
   file_id part = no_file;
   if (zone_result made = converted.create_part(part); !made.failure.empty()) return made;
-  line_output out{system, part, blocks.output.get()};
-  zone_result result = convert_records(system, zone, job, out, blocks, progress);
+  record_output out(system, part, blocks.output.get(), conversion_blocks::output_size);
+  out.begin(settings.format, true);
+  zone_result result =
+      convert_records_in(settings.format, system, zone, job, out, blocks, progress);
   if (result.failure.empty() && settings.flush) {
     if (int32_t error = system.flush_file(part))
       result = failed(system, job.converted_file_name, error);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/output_format.h"
 #include "catalogue/star_record.h"
 #include "platform/system.h"
 
@@ -42,6 +43,7 @@ struct zone_job {
   // Files beside the converted file that runs ended while converting into
   // it may have left: removed unless a conversion still writes them.
   std::vector<std::string> left_files;
+  int32_t zone = 0;  // the zone number, which a FITS file names
 };
 
 // How a converter works: its slot for the removal of its unfinished files
@@ -50,6 +52,7 @@ struct zone_job {
 struct converter_settings {
   int slot = 0;
   bool flush = true;
+  output_format format = output_format::text;
 };
 
 struct zone_result {

@@ -18,7 +18,8 @@ namespace {
 zone_result convert(test_system& system, const zone_job& job, bool flush = true) {
   conversion_blocks blocks;
   conversion_progress progress;
-  zone_result result = convert_zone_in_blocks(system, job, blocks, {0, flush}, progress);
+  zone_result result =
+      convert_zone_in_blocks(system, job, blocks, {0, flush, output_format::text}, progress);
   if (result.failure.empty()) {
     EXPECT_EQ(progress.stars.load(), result.stars);
   }
@@ -37,7 +38,7 @@ converted convert(const std::string& zone_bytes,
   run.system.add_file("z007", zone_bytes);
   run.system.add_file("qzc007", "an earlier conversion");
   run.system.failures = std::move(failures);
-  run.result = convert(run.system, {"z007", "qzc007", {}});
+  run.result = convert(run.system, {"z007", "qzc007", {}, 7});
   return run;
 }
 
@@ -139,7 +140,7 @@ TEST(BlockConversion, NewFileIsFlushedBeforeItIsClosedAndTakesTheName) {
 
   test_system unflushed;
   unflushed.add_file("z007", worked_example_zone(1));
-  EXPECT_EQ(convert(unflushed, {"z007", "qzc007", {}}, false).failure, "");
+  EXPECT_EQ(convert(unflushed, {"z007", "qzc007", {}, 7}, false).failure, "");
   EXPECT_EQ(operations_on_converted_file(unflushed),
             (std::vector<std::string>{"claim qzc007", "create beside qzc007",
                                       "write file qzc007.zoneconv-1", "close qzc007.zoneconv-1",
@@ -217,7 +218,7 @@ TEST(BlockConversion, ConvertedFileHeldByAnotherConversionOrReadOnlyIsLeftAsItWa
     test_system::file& earlier = system.add_file("qzc007", "another conversion's");
     (read_only ? earlier.read_only : earlier.held) = true;
     EXPECT_EQ(
-        convert(system, {"z007", "qzc007", {}}).failure,
+        convert(system, {"z007", "qzc007", {}, 7}).failure,
         read_only ? "qzc007: Permission denied" : "qzc007: being written by another conversion");
     EXPECT_EQ(system.contents("qzc007"), "another conversion's");
     EXPECT_EQ(system.files.size(), 2u);
@@ -228,7 +229,7 @@ TEST(BlockConversion, ConvertedFileHeldByAnotherConversionOrReadOnlyIsLeftAsItWa
 TEST(BlockConversion, FailedZoneWithNoEarlierConvertedFileLeavesNone) {
   test_system system;
   system.add_file("z007", "");
-  EXPECT_EQ(convert(system, {"z007", "qzc007", {}}).failure,
+  EXPECT_EQ(convert(system, {"z007", "qzc007", {}, 7}).failure,
             "z007: empty zone file (no whole record)");
   EXPECT_FALSE(system.exists("qzc007"));
   EXPECT_EQ(system.files.size(), 1u);
@@ -253,7 +254,7 @@ TEST(BlockConversion, FilesLeftBesideTheConvertedFileGoUnlessStillWritten) {
 TEST(BlockConversion, ConvertedFileThatIsTheZoneFileIsRefusedBeforeAnythingIsMade) {
   test_system system;
   system.add_file("z007", worked_example_zone(2));
-  zone_result result = convert(system, {"z007", "z007", {}});
+  zone_result result = convert(system, {"z007", "z007", {}, 7});
   EXPECT_EQ(result.failure, "z007: the converted file z007 is the zone file itself");
   EXPECT_EQ(system.contents("z007"), worked_example_zone(2));
   EXPECT_EQ(system.files.size(), 1u);
@@ -262,8 +263,8 @@ TEST(BlockConversion, ConvertedFileThatIsTheZoneFileIsRefusedBeforeAnythingIsMad
 TEST(BlockConversion, MissingZoneAndDirectoryAreNamed) {
   test_system system;
   system.add_file("z008", "").directory = true;
-  EXPECT_EQ(convert(system, {"z007", "qzc007", {}}).failure, "z007: No such file or directory");
-  EXPECT_EQ(convert(system, {"z008", "qzc008", {}}).failure, "z008: Is a directory");
+  EXPECT_EQ(convert(system, {"z007", "qzc007", {}, 7}).failure, "z007: No such file or directory");
+  EXPECT_EQ(convert(system, {"z008", "qzc008", {}, 7}).failure, "z008: Is a directory");
   EXPECT_FALSE(system.exists("qzc007"));
   EXPECT_FALSE(system.exists("qzc008"));
 }

@@ -24,6 +24,9 @@ const std::string_view help_text =
     "  -q, --quiet          no progress display\n"
     "      --no-sync        no waiting for each converted file to reach the\n"
     "                       disk: faster, but a crash may then lose it\n"
+    "      --format FORMAT  text (the default: the dialogue's lines), fits\n"
+    "                       (a FITS binary table, FNBASE007.fits) or csv\n"
+    "                       (comma-separated values, FNBASE007.csv)\n"
     "  -h, --help           this help, then exit\n"
     "  -V, --version        the version and the licence, then exit\n"
     "\n"
@@ -94,6 +97,12 @@ bool set_jobs(command_line& line, std::string_view value) {
   return true;
 }
 
+bool set_format(command_line& line, std::string_view value) {
+  std::optional<output_format> format = output_format_named(value);
+  if (format) line.settings.format = *format;
+  return format.has_value();
+}
+
 // Every option, one line each. A long name is taken whole, or shortened
 // to a start that no other long name shares; a flag takes no value.
 constexpr option options[] = {
@@ -102,6 +111,7 @@ constexpr option options[] = {
     {'j', "jobs", "a number", set_jobs},
     {'q', "quiet", {}, set_flag<&batch_settings::quiet>},
     {'\0', "no-sync", {}, set_flag<&batch_settings::no_sync>},
+    {'\0', "format", "text, fits or csv", set_format},
     {'h', "help", {}, set_action<command_line::action::help>},
     {'V', "version", {}, set_action<command_line::action::version>},
 };

@@ -50,7 +50,7 @@ TEST(CommandLine, TakesTheOptionsInEveryGnuForm) {
       {{"-q", "-j", "2", "-p", "in/", "-f", "out/", "--", "7"}},
       // Abbreviations, down to one letter while no other option shares it.
       {{"--pa", "in/", "--fn=out/", "--j", "2", "--qui", "7"}},
-      {{"--p=in/", "--f", "out/", "--jo=2", "--q", "7"}},
+      {{"--p=in/", "--fn", "out/", "--jo=2", "--q", "7"}},
       // The last of a repeated option counts.
       {{"-j", "1", "-j", "4", "-p", "a/", "--pathz=in/", "-f", "out/", "-j2", "-q", "-q", "7"}},
       // 0 and the default are the processors available, whatever came before.

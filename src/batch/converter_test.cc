@@ -41,7 +41,7 @@ template <typename Enter>
 std::string convert_on_new_thread(const std::string& zone, Enter enter, thread_start& seen) {
   test_system system;
   system.add_file("z001", zone);
-  zone_task task{{"z001", "c001", {}}, {}, false, false};
+  zone_task task{{"z001", "c001", {}, 7}, {}, false, false};
   std::thread converter([&] {
     enter();
     seen.before = hard_corrections_in_this_thread();
@@ -49,7 +49,8 @@ std::string convert_on_new_thread(const std::string& zone, Enter enter, thread_s
     conversion_progress progress;
     run_converter([&] { return handed ? nullptr : (handed = true, &task); },
                   [&](zone_task& t, conversion_blocks& blocks) {
-                    t.result = convert_zone_in_blocks(system, t.job, blocks, {0, true}, progress);
+                    t.result = convert_zone_in_blocks(system, t.job, blocks,
+                                                      {0, true, output_format::text}, progress);
                   },
                   [](zone_task& done) { done.done = true; });
     seen.in_mode_after = in_extended_precision_mode();

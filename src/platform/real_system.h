@@ -29,6 +29,7 @@ class real_system final : public system_interface {
   file_size size_of(file_id file) override;
   transfer read_file_at(file_id file, void* buffer, int32_t size, uint64_t position) override;
   file_size size_at_end(file_id file) override;
+  int32_t write_file_at(file_id file, const char* data, int32_t size, uint64_t position) override;
   int32_t close_file(file_id file) override;
   bool standard_error_is_terminal() override;
   int32_t write_standard_error(const char* data, int32_t size) override;

@@ -262,6 +262,22 @@ transfer real_system::read_file_at(file_id file, void* buffer, int32_t size, uin
   }
 }
 
+int32_t real_system::write_file_at(file_id file, const char* data, int32_t size,
+                                   uint64_t position) {
+  while (size > 0) {
+    ssize_t written = pwrite(static_cast<int>(file), data, static_cast<size_t>(size),
+                             static_cast<off_t>(position));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return failed_with(errno);
+    }
+    data += written;
+    size -= static_cast<int32_t>(written);
+    position += static_cast<uint64_t>(written);
+  }
+  return 0;
+}
+
 // lseek to the end costs no more than an empty call; fstat, more.
 file_size real_system::size_at_end(file_id file) {
   off_t end = lseek(static_cast<int>(file), 0, SEEK_END);

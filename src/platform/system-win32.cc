@@ -172,6 +172,23 @@ transfer real_system::read_file_at(file_id file, void* buffer, int32_t size, uin
 
 file_size real_system::size_at_end(file_id file) { return size_of(file); }
 
+int32_t real_system::write_file_at(file_id file, const char* data, int32_t size,
+                                   uint64_t position) {
+  while (size > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD written = 0;
+    if (!WriteFile(handle_of(file), data, static_cast<DWORD>(size), &written, &at)) {
+      return last_error();
+    }
+    data += written;
+    size -= static_cast<int32_t>(written);
+    position += written;
+  }
+  return 0;
+}
+
 int32_t real_system::close_file(file_id file) {
   return CloseHandle(handle_of(file)) ? 0 : last_error();
 }

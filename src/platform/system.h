@@ -117,6 +117,11 @@ class system_interface {
   // system finds the file's end now. The file's own position plays no part.
   virtual transfer read_file_at(file_id file, void* buffer, int32_t size, uint64_t position) = 0;
   virtual file_size size_at_end(file_id file) = 0;
+  // One write of all the bytes at position, over what the file holds there;
+  // the file's own position plays no part. For a file's header, written
+  // again once what follows it is known.
+  [[nodiscard]] virtual int32_t write_file_at(file_id file, const char* data, int32_t size,
+                                              uint64_t position) = 0;
   [[nodiscard]] virtual int32_t close_file(file_id file) = 0;
 
   // The batch conversion's own needs.

@@ -145,6 +145,18 @@ int32_t test_system::write_file(file_id id, const char* data, int32_t size) {
   return 0;
 }
 
+int32_t test_system::write_file_at(file_id id, const char* data, int32_t size, uint64_t position) {
+  auto held = hold();
+  open_file& f = open.at(id);
+  if (int32_t error = operation("write file at " + f.name)) return error;
+  std::string& bytes = f.target->bytes;
+  auto end = static_cast<std::size_t>(position) + static_cast<std::size_t>(size);
+  if (bytes.size() < end) bytes.resize(end, '\0');
+  bytes.replace(static_cast<std::size_t>(position), static_cast<std::size_t>(size), data,
+                static_cast<std::size_t>(size));
+  return 0;
+}
+
 file_size test_system::size_of(file_id id) {
   auto held = hold();
   open_file& f = open.at(id);

@@ -101,6 +101,7 @@ struct test_system : system_interface {
   file_size size_of(file_id id) override;
   transfer read_file_at(file_id id, void* buffer, int32_t size, uint64_t position) override;
   file_size size_at_end(file_id id) override { return size_of(id); }
+  int32_t write_file_at(file_id id, const char* data, int32_t size, uint64_t position) override;
   int32_t close_file(file_id id) override;
   bool standard_error_is_terminal() override;
   int32_t write_standard_error(const char* data, int32_t size) override;

@@ -1,0 +1,52 @@
+#include "batch/record_output.h"
+
+#include <string>
+
+void record_output::begin(output_format format, bool with_csv_header) {
+  if (format == output_format::csv && with_csv_header) {
+    std::string header = csv_header() + "\r\n";
+    put_bytes(header.data(), header.size());
+  }
+  if (format == output_format::fits) {
+    std::string primary = fits_primary_header();
+    std::string table = fits_table_header(0, 0, 0);  // its place, until the zone is complete
+    put_bytes(primary.data(), primary.size());
+    put_bytes(table.data(), table.size());
+    data_start_ = fill_;
+    summing_data_ = true;
+  }
+}
+
+void record_output::finish(output_format format, int32_t zone, uint64_t rows) {
+  if (format == output_format::fits) {
+    std::size_t padding = fits_padding(rows * fits_row_size);
+    if (fill_ + static_cast<int32_t>(padding) > size_) write_out();
+    std::memset(block_ + fill_, 0, padding);
+    fill_ += static_cast<int32_t>(padding);
+  }
+  write_out();
+  if (format == output_format::fits && error_ == 0) {
+    std::string table = fits_table_header(zone, rows, data_sum_.value());
+    error_ = system_.write_file_at(file_, table.data(), static_cast<int32_t>(table.size()),
+                                   fits_block_size);
+  }
+}
+
+// Headers are far smaller than the block, which is empty when they come.
+void record_output::put_bytes(const char* data, std::size_t length) {
+  std::memcpy(block_ + fill_, data, length);
+  fill_ += static_cast<int32_t>(length);
+}
+
+void record_output::write_out() {
+  if (summing_data_) {
+    data_sum_.add(reinterpret_cast<const unsigned char*>(block_ + data_start_),
+                  static_cast<std::size_t>(fill_ - data_start_));
+    data_start_ = 0;
+  }
+  if (fill_ > 0 && error_ == 0) {
+    error_ = file_ == no_file ? system_.write_standard_output(block_, fill_)
+                              : system_.write_file(file_, block_, fill_);
+  }
+  fill_ = 0;
+}

@@ -1,0 +1,78 @@
+// The output block of a zone's converted records, in the format asked for,
+// written out whenever the next record might not fit, to the new converted
+// file or to standard output. The first failed write stops all later ones.
+//
+// Text is the dialogue's lines, each ended by a carriage return and a line
+// feed. CSV is a header line, then a line per record, ended the same way.
+// FITS is the empty primary HDU and the table's header for a row count not
+// yet known, the rows, the padding of the last block; then the header is
+// written again in its place with the row count and checksums, which
+// needs a file, not standard output.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "batch/output_format.h"
+#include "catalogue/catalogue_line.h"
+#include "catalogue/csv_line.h"
+#include "catalogue/fits_table.h"
+#include "catalogue/star_record.h"
+#include "platform/system.h"
+
+class record_output {
+ public:
+  // file is no_file for standard output. block has room for size bytes.
+  record_output(system_interface& system, file_id file, char* block, int32_t size)
+      : system_(system), file_(file), block_(block), size_(size) {}
+
+  // What comes before the records: the CSV header (when asked for), the
+  // FITS headers.
+  void begin(output_format format, bool with_csv_header);
+
+  template <output_format format>
+  void put(const star_record& record) {
+    constexpr int32_t room = format == output_format::text  ? max_catalogue_line_width + 2
+                             : format == output_format::csv ? max_csv_line_width + 2
+                                                            : static_cast<int32_t>(fits_row_size);
+    if (fill_ + room > size_) write_out();
+    if constexpr (format == output_format::text) {
+      catalogue_line line = format_catalogue_line(record);
+      put_line(line.text(), line.length);
+    } else if constexpr (format == output_format::csv) {
+      csv_line line = format_csv_line(record);
+      put_line(line.text, line.length);
+    } else {
+      put_fits_row(record, reinterpret_cast<unsigned char*>(block_ + fill_));
+      fill_ += static_cast<int32_t>(fits_row_size);
+    }
+  }
+
+  // Writes out what is left; for FITS, the padding, then the header again
+  // for the zone and its rows.
+  void finish(output_format format, int32_t zone, uint64_t rows);
+
+  int32_t error() const { return error_; }
+
+ private:
+  void put_line(const char* text, std::size_t length) {
+    std::memcpy(block_ + fill_, text, length);
+    fill_ += static_cast<int32_t>(length);
+    block_[fill_++] = '\r';
+    block_[fill_++] = '\n';
+  }
+  void put_bytes(const char* data, std::size_t length);
+  void write_out();
+
+  system_interface& system_;
+  file_id file_;
+  char* block_;
+  int32_t size_;
+  int32_t fill_ = 0;
+  int32_t error_ = 0;
+  // FITS: where the data start in the block (after the headers), and
+  // their checksum so far.
+  int32_t data_start_ = 0;
+  bool summing_data_ = false;
+  fits_checksum data_sum_;
+};
