@@ -691,3 +691,36 @@ TEST(Batch, HelpAndVersion) {
 }
 
 }  // namespace
+
+// -c writes what the converted files would hold, zone after zone in the
+// order listed (CSV under one header), and makes no file; its zones'
+// lines go to standard error. FITS, whose header needs the file, is a
+// usage error.
+TEST(Batch, StandardOutputGetsTheConvertedFilesOneAfterAnother) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", zone_of(3, make_edge_record));
+  write_file(dir / "in/z002", worked_example_zone(2));
+  for (const char* format : {"text", "csv"}) {
+    ASSERT_EQ(
+        run_batch(dir, {"-q", "-p", "in/", "-f", "out/", "--format", format, "1,2"}).exit_status,
+        0);
+  }
+  std::filesystem::create_directory(dir / "empty");
+  run_result text = run_batch(dir, {"-c", "-p", "in/", "-f", "empty/", "2,3,1"});
+  EXPECT_EQ(text.exit_status, 1);
+  EXPECT_EQ(text.output, read_file(dir / "out/002") + read_file(dir / "out/001"));
+  EXPECT_EQ(text.errors,
+            "in/z002: 2 stars\nzoneconv: in/z003: No such file or directory\nin/z001: 3 stars\n");
+  run_result csv = run_batch(dir, {"--stdout", "--format=csv", "-p", "in/", "1,2"});
+  EXPECT_EQ(csv.exit_status, 0);
+  std::string second = read_file(dir / "out/002.csv");
+  EXPECT_EQ(csv.output, read_file(dir / "out/001.csv") + second.substr(second.find('\n') + 1));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "empty"));
+
+  run_result fits = run_batch(dir, {"-c", "--format", "fits", "-p", "in/", "1"});
+  EXPECT_EQ(fits.exit_status, 2);
+  EXPECT_EQ(fits.errors,
+            "zoneconv: --stdout takes text or csv, not fits: a FITS file needs its file\n"
+            "Try 'zoneconv --help' for more information.\n");
+}

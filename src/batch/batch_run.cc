@@ -19,6 +19,7 @@
 #include "batch/converter.h"
 #include "batch/progress.h"
 #include "batch/text_output.h"
+#include "catalogue/csv_line.h"
 #include "inout/io_error.h"
 #include "platform/interrupt.h"
 #include "platform/temporary_name.h"
@@ -41,7 +42,8 @@ class batch {
       : system_(system),
         display_(system, shown),
         flush_(!settings.no_sync),
-        format_(settings.format) {
+        format_(settings.format),
+        to_standard_output_(settings.to_standard_output) {
     std::string_view fnbase = settings.fnbase;
     directory_part_ = fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size());
     for (int32_t zone : settings.zones) {
@@ -58,8 +60,15 @@ class batch {
 
   int run(int jobs) {
     remove_held_files_when_interrupted();
-    refuse_zones_converted_into_listed_zones();
-    find_left_files();
+    if (to_standard_output_) {
+      // One zone after another, each written out as it is read: the lines
+      // come in the order listed, and only a block is held at a time.
+      jobs = 1;
+      if (format_ == output_format::csv) write_records_header();
+    } else {
+      refuse_zones_converted_into_listed_zones();
+      find_left_files();
+    }
     int by_descriptors = std::max(1, system_.spare_descriptors() / descriptors_per_converter);
     jobs = std::min({jobs, static_cast<int>(tasks_.size()), interrupt_slots, by_descriptors});
     if (jobs <= 1) {
@@ -79,6 +88,8 @@ class batch {
  private:
   // The next zone not yet taken by any converter.
   zone_task* next_task() {
+    // Records that standard output no longer takes are not made.
+    if (to_standard_output_ && output_lost_) return nullptr;
     std::size_t next = next_++;
     return next < tasks_.size() ? &tasks_[next] : nullptr;
   }
@@ -102,7 +113,7 @@ class batch {
       what += system_.identity_of(task.job.zone_file_name) == identity
                   ? " is the zone file itself"
                   : " is the listed zone file " + zone_file;
-      task.result = {0, task.job.zone_file_name + ": " + what, 0};
+      task.result = {0, task.job.zone_file_name + ": " + what, 0, false};
       task.refused = true;
     }
   }
@@ -123,8 +134,8 @@ class batch {
   }
 
   void convert(zone_task& task, conversion_blocks& blocks, int slot) {
-    task.result =
-        convert_zone_in_blocks(system_, task.job, blocks, {slot, flush_, format_}, progress_);
+    task.result = convert_zone_in_blocks(system_, task.job, blocks,
+                                         {slot, flush_, format_, to_standard_output_}, progress_);
     if (task.result.failure.empty()) converted_any_ = true;
   }
 
@@ -184,6 +195,25 @@ class batch {
     for (std::thread& converter : converters) converter.join();
   }
 
+  // The CSV header line, once for every zone's lines.
+  void write_records_header() {
+    std::string header = csv_header() + "\r\n";
+    if (int32_t error =
+            system_.write_standard_output(header.data(), static_cast<int32_t>(header.size()))) {
+      say_output_lost(error);
+    }
+  }
+
+  // Standard output that cannot be written is said once on standard
+  // error, and tried no more.
+  void say_output_lost(int32_t error) {
+    if (output_lost_) return;
+    output_lost_ = true;
+    status_ = 1;
+    (void)write_lines(system_, text_stream::errors,
+                      "zoneconv: write error: " + system_.reason_for(error) + "\n");
+  }
+
   // The new names of the converted files reach stable storage with their
   // directory's entries, once, after the last of them.
   void flush_directory() {
@@ -208,16 +238,18 @@ class batch {
     ++zones_done_;
     display_.erase();
     const zone_result& result = task.result;
-    if (result.failure.empty()) {
+    if (result.output_failed) {
+      say_output_lost(result.error);
+    } else if (result.failure.empty() && to_standard_output_) {
+      // Standard output holds the records: the zone's line goes beside the
+      // failures.
+      (void)write_lines(system_, text_stream::errors,
+                        task.job.zone_file_name + ": " + std::to_string(result.stars) + " stars\n");
+    } else if (result.failure.empty()) {
       std::string line = task.job.zone_file_name + " -> " + task.job.converted_file_name + ": " +
                          std::to_string(result.stars) + " stars\n";
       if (!output_lost_) {
-        if (int32_t error = write_lines(system_, text_stream::output, line)) {
-          output_lost_ = true;
-          status_ = 1;
-          (void)write_lines(system_, text_stream::errors,
-                            "zoneconv: write error: " + system_.reason_for(error) + "\n");
-        }
+        if (int32_t error = write_lines(system_, text_stream::output, line)) say_output_lost(error);
       }
     } else {
       (void)write_lines(system_, text_stream::errors, "zoneconv: " + result.failure + "\n");
@@ -230,6 +262,7 @@ class batch {
   progress_display display_;
   bool flush_;
   output_format format_;
+  bool to_standard_output_;
   std::string directory_part_;  // of every converted file's name
   std::vector<zone_task> tasks_;
   uint64_t bytes_ = 0;

@@ -18,7 +18,9 @@ struct batch_settings {
   bool quiet = false;
   bool no_sync = false;  // converted files not flushed to stable storage
   output_format format = output_format::text;
-  bool to_standard_output = false;  // the records of every zone, in order, and no files
+  // The records of every zone to standard output, in the order listed
+  // (CSV under one header line), and no files; not for FITS.
+  bool to_standard_output = false;
   std::vector<int32_t> zones;
 };
 

@@ -9,7 +9,7 @@
 namespace {
 
 zone_result failure(const std::string& file, const std::string& reason, int32_t error = 0) {
-  return {0, file + ": " + reason, error};
+  return {0, file + ": " + reason, error, false};
 }
 
 // The failure of a request, in the system's own words.
@@ -51,9 +51,13 @@ zone_result convert_records(system_interface& system, file_id zone, const zone_j
     if (out.error() != 0) break;
   }
   out.finish(format, job.zone, stars);
-  if (out.error() != 0) return failed(system, job.converted_file_name, out.error());
+  if (out.error() != 0) {
+    zone_result lost = failed(system, job.converted_file_name, out.error());
+    lost.output_failed = out.to_standard_output();
+    return lost;
+  }
   if (stars == 0) return failure(job.zone_file_name, "empty zone file (no whole record)");
-  return {stars, {}, 0};
+  return {stars, {}, 0, false};
 }
 
 // The zone's records into out, in the format: chosen once for the zone, so
@@ -172,7 +176,10 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
   opened_file zone = system.open_for_reading(name);
   if (zone.error != 0) return failed(system, name, zone.error);
   zone_result result;
-  if (system.designates_open_file(job.converted_file_name, zone.handle)) {
+  if (settings.to_standard_output) {
+    record_output out(system, no_file, blocks.output.get(), conversion_blocks::output_size);
+    result = convert_records_in(settings.format, system, zone.handle, job, out, blocks, progress);
+  } else if (system.designates_open_file(job.converted_file_name, zone.handle)) {
     result =
         failure(name, "the converted file " + job.converted_file_name + " is the zone file itself");
   } else {

@@ -53,12 +53,16 @@ struct converter_settings {
   int slot = 0;
   bool flush = true;
   output_format format = output_format::text;
+  // The records go to standard output, text or CSV without its header
+  // line, and no file is made.
+  bool to_standard_output = false;
 };
 
 struct zone_result {
   uint64_t stars = 0;
-  std::string failure;  // empty when converted; else "file: reason"
-  int32_t error = 0;    // the system's code for that reason; 0 for one of the program's own
+  std::string failure;         // empty when converted; else "file: reason"
+  int32_t error = 0;           // the system's code for that reason; 0 for one of the program's own
+  bool output_failed = false;  // standard output refused the records
 };
 
 zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job,

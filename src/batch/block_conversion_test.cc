@@ -19,7 +19,7 @@ zone_result convert(test_system& system, const zone_job& job, bool flush = true)
   conversion_blocks blocks;
   conversion_progress progress;
   zone_result result =
-      convert_zone_in_blocks(system, job, blocks, {0, flush, output_format::text}, progress);
+      convert_zone_in_blocks(system, job, blocks, {0, flush, output_format::text, false}, progress);
   if (result.failure.empty()) {
     EXPECT_EQ(progress.stars.load(), result.stars);
   }

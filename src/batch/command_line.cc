@@ -27,6 +27,8 @@ const std::string_view help_text =
     "      --format FORMAT  text (the default: the dialogue's lines), fits\n"
     "                       (a FITS binary table, FNBASE007.fits) or csv\n"
     "                       (comma-separated values, FNBASE007.csv)\n"
+    "  -c, --stdout         the lines of the listed zones to standard output,\n"
+    "                       in the order listed, and no files (text or csv)\n"
     "  -h, --help           this help, then exit\n"
     "  -V, --version        the version and the licence, then exit\n"
     "\n"
@@ -112,6 +114,7 @@ constexpr option options[] = {
     {'q', "quiet", {}, set_flag<&batch_settings::quiet>},
     {'\0', "no-sync", {}, set_flag<&batch_settings::no_sync>},
     {'\0', "format", "text, fits or csv", set_format},
+    {'c', "stdout", {}, set_flag<&batch_settings::to_standard_output>},
     {'h', "help", {}, set_action<command_line::action::help>},
     {'V', "version", {}, set_action<command_line::action::version>},
 };
@@ -285,6 +288,11 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
   if (!reader.read(zone_words)) return usage_error(reader.error);
   if (line.what != command_line::action::convert) return line;
   batch_settings& settings = line.settings;
+  // A FITS table's row count comes before its rows, and standard output
+  // cannot be written again once a zone is read.
+  if (settings.to_standard_output && settings.format == output_format::fits) {
+    return usage_error("--stdout takes text or csv, not fits: a FITS file needs its file");
+  }
   if (settings.jobs == 0) settings.jobs = processors;
   zone_list zones;
   for (std::string_view word : zone_words) {

@@ -53,6 +53,7 @@ class record_output {
   void finish(output_format format, int32_t zone, uint64_t rows);
 
   int32_t error() const { return error_; }
+  bool to_standard_output() const { return file_ == no_file; }
 
  private:
   void put_line(const char* text, std::size_t length) {
