@@ -3,8 +3,10 @@
 #include "catalogue/csv_line.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
+#include "catalogue/byte_text.h"
 #include "catalogue/decimal.h"
 #include "catalogue/magnitude.h"
 
@@ -20,11 +22,64 @@ char* put_value(char* out, int32_t value) {
   return out + digits;
 }
 
+// The texts of the byte columns' values, left-aligned, found by the stored
+// byte: four characters, of which the first length count, put whole and
+// the place moved by the length, with no branch on the data.
+struct left_text {
+  char characters[4];
+  uint32_t length;
+};
+
+struct left_byte_texts {
+  left_text offset_byte[256];
+  left_text signed_byte[256];
+};
+
+constexpr left_text left_aligned(const byte_text& right) {
+  left_text text{};
+  uint32_t blanks = 0;
+  while (blanks < 3 && right.characters[blanks] == ' ') ++blanks;
+  for (uint32_t k = 0; k < 4; ++k)
+    text.characters[k] = k + blanks < 4 ? right.characters[k + blanks] : ' ';
+  text.length = 4 - blanks;
+  return text;
+}
+
+constexpr left_byte_texts make_left_byte_texts() {
+  left_byte_texts table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    table.offset_byte[byte] = left_aligned(byte_texts.offset_byte[byte]);
+    table.signed_byte[byte] = left_aligned(byte_texts.signed_byte[byte]);
+  }
+  return table;
+}
+
+constexpr left_byte_texts left_byte_text_table = make_left_byte_texts();
+
+char* put_text(char* out, const left_text& text) {
+  std::memcpy(out, text.characters, 4);
+  return out + text.length;
+}
+
+// Column i's value at out; the place after it.
+template <std::size_t i>
+char* put_column_value(const star_record& r, char* out) {
+  constexpr field_kind kind = columns[i].kind;
+  if constexpr (kind == field_kind::offset_byte) {
+    return put_text(out,
+                    left_byte_text_table.offset_byte[static_cast<uint8_t>(stored_value<i>(r))]);
+  } else if constexpr (kind == field_kind::signed_byte) {
+    return put_text(out,
+                    left_byte_text_table.signed_byte[static_cast<uint8_t>(stored_value<i>(r))]);
+  } else {
+    return put_value(out, printed_value<i>(r));
+  }
+}
+
 template <std::size_t... i>
 std::size_t put_values(const star_record& r, char* start, std::index_sequence<i...>) {
   char* out = start;
-  ((out = put_value(out, printed_value<i>(r)), *out = ',', out += i + 1 < sizeof...(i) ? 1 : 0),
-   ...);
+  ((out = put_column_value<i>(r, out), *out = ',', out += i + 1 < sizeof...(i) ? 1 : 0), ...);
   return static_cast<std::size_t>(out - start);
 }
 

@@ -21,7 +21,9 @@ constexpr std::size_t max_csv_line_width = [] {
 }();
 
 struct csv_line {
-  char text[max_csv_line_width + 1];  // and the comma after the last value
+  // and the comma after the last value, and the three characters a byte
+  // column's text may put beyond it
+  char text[max_csv_line_width + 4];
   std::size_t length;
 
   std::string_view view() const { return {text, length}; }

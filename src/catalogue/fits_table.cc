@@ -3,6 +3,8 @@
 // to column 30 or a string in quotes from column 11, then the comment.
 #include "catalogue/fits_table.h"
 
+#include <bit>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -127,6 +129,19 @@ void fits_checksum::add(const unsigned char* bytes, std::size_t size) {
   std::size_t at = 0;
   for (; at < size && phase_ != 0; ++at, phase_ = (phase_ + 1) % 4) {
     sum_ += uint64_t{bytes[at]} << (8 * (3 - phase_));
+  }
+  // Two words at a time: the 64-bit big-endian value of eight bytes holds
+  // the first word above the second. Folded every so often, before the
+  // sum could pass 64 bits.
+  while (at + 8 <= size) {
+    std::size_t end = size - at < (std::size_t{1} << 30) ? size : at + (std::size_t{1} << 30);
+    for (; at + 8 <= end; at += 8) {
+      uint64_t two;
+      std::memcpy(&two, bytes + at, 8);
+      two = __builtin_bswap64(two);
+      sum_ += (two >> 32) + (two & 0xFFFFFFFF);
+    }
+    while (sum_ >> 32) sum_ = (sum_ & 0xFFFFFFFF) + (sum_ >> 32);
   }
   for (; at + 4 <= size; at += 4) {
     sum_ += uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 |
