@@ -95,7 +95,8 @@ std::string csv_header() {
   std::string header;
   for (const column& c : columns) {
     if (!header.empty()) header += ',';
-    header += "F" + std::to_string(c.field);
+    header += 'F';
+    header += std::to_string(c.field);
   }
   return header;
 }

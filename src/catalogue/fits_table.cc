@@ -12,6 +12,14 @@ namespace {
 
 constexpr std::size_t card_size = 80;
 
+// A name and a number after it, built by appending: the 32-bit mingw g++
+// takes a literal put before a new string for an overlapping copy.
+std::string numbered(std::string_view name, long long number) {
+  std::string text(name);
+  text += std::to_string(number);
+  return text;
+}
+
 // Adds cards to a header.
 class cards {
  public:
@@ -88,7 +96,7 @@ void add_checksum_cards(cards& header, uint32_t data_sum) {
 
 // What each column holds, for its TCOMMn card.
 std::string column_comment(const column& c) {
-  std::string field = "field " + std::to_string(c.field);
+  std::string field = numbered("field ", c.field);
   if (c.field == declination_field) return "declination in milliarcseconds (" + field + ")";
   if (c.field == right_ascension_field) {
     return field + " times the cosine of the declination, rounded";
@@ -209,13 +217,12 @@ std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
   header.number("GCOUNT", 1);
   header.number("TFIELDS", static_cast<long long>(columns.size()));
   for (const column& c : columns) {
-    std::string n = std::to_string(c.field);
-    header.string("TTYPE" + n, "F" + n);
-    header.string("TFORM" + n, fits_field_size(c) == 4 ? "1J" : "1I");
-    if (c.field == declination_field) header.string("TUNIT" + n, "mas");
+    header.string(numbered("TTYPE", c.field), numbered("F", c.field));
+    header.string(numbered("TFORM", c.field), fits_field_size(c) == 4 ? "1J" : "1I");
+    if (c.field == declination_field) header.string(numbered("TUNIT", c.field), "mas");
     // The width of the column in the text lines.
-    header.string("TDISP" + n, "I" + std::to_string(c.width));
-    header.string("TCOMM" + n, column_comment(c));
+    header.string(numbered("TDISP", c.field), numbered("I", c.width));
+    header.string(numbered("TCOMM", c.field), column_comment(c));
   }
   header.string("EXTNAME", "ZONE");
   header.number("ZONE", zone, "zone number");

@@ -41,8 +41,9 @@ TEST(FitsTable, EachHeaderMakesItsHduSumMinusZero) {
   for (uint32_t data_sum : {0u, 1u, 0x12345678u, 0xFFFFFFFEu}) {
     std::string table = fits_table_header(7, 1523, data_sum);
     EXPECT_EQ(checksum_of(table, data_sum), 0xFFFFFFFFu) << data_sum;
-    EXPECT_NE(card_starting(table, "DATASUM").find("'" + std::to_string(data_sum)),
-              std::string::npos);
+    std::string quoted = "'";
+    quoted += std::to_string(data_sum);
+    EXPECT_NE(card_starting(table, "DATASUM").find(quoted), std::string::npos);
   }
 }
 
