@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/csv_line.h"
+#include "catalogue/fits_table.h"
 #include "catalogue/line_references.h"
 #include "catalogue/star_record_printer.h"
 #include "catalogue/worked_example.h"
@@ -15,11 +17,12 @@
 
 namespace {
 
-zone_result convert(test_system& system, const zone_job& job, bool flush = true) {
+zone_result convert(test_system& system, const zone_job& job, bool flush = true,
+                    output_format format = output_format::text) {
   conversion_blocks blocks;
   conversion_progress progress;
   zone_result result =
-      convert_zone_in_blocks(system, job, blocks, {0, flush, output_format::text, false}, progress);
+      convert_zone_in_blocks(system, job, blocks, {0, flush, format, false}, progress);
   if (result.failure.empty()) {
     EXPECT_EQ(progress.stars.load(), result.stars);
   }
@@ -267,6 +270,41 @@ TEST(BlockConversion, MissingZoneAndDirectoryAreNamed) {
   EXPECT_EQ(convert(system, {"z008", "qzc008", {}, 7}).failure, "z008: Is a directory");
   EXPECT_FALSE(system.exists("qzc007"));
   EXPECT_FALSE(system.exists("qzc008"));
+}
+
+// A FITS file over several output blocks: its table's header written again
+// in its place once the rows are counted, before the file is flushed; the
+// data padded to whole blocks; CSV under its header line.
+TEST(BlockConversion, FitsHeaderIsWrittenAgainWithTheRowCountBeforeTheFlush) {
+  constexpr int rows = 20000;  // 1.1 MB of rows: three blocks
+  test_system system;
+  system.add_file("z007", worked_example_zone(rows));
+  ASSERT_EQ(convert(system, {"z007", "qzc007.fits", {}, 7}, true, output_format::fits).failure, "");
+  std::vector<std::string> writes;
+  for (const std::string& operation : system.log) {
+    if (operation.starts_with("write") || operation.starts_with("flush file")) {
+      writes.push_back(operation);
+    }
+  }
+  const std::string part = "qzc007.fits.zoneconv-1";
+  EXPECT_EQ(writes, (std::vector<std::string>{"write file " + part, "write file " + part,
+                                              "write file " + part, "write file at " + part,
+                                              "flush file " + part}));
+  std::string fits = system.contents("qzc007.fits");
+  std::string table_header = fits_table_header(7, rows, 0);
+  ASSERT_EQ(fits.size() % fits_block_size, 0u);
+  EXPECT_EQ(fits.size(), fits_block_size + table_header.size() +
+                             (rows * fits_row_size + fits_padding(rows * fits_row_size)));
+  EXPECT_EQ(fits.substr(0, fits_block_size), fits_primary_header());
+  std::string naxis2 = fits.substr(fits_block_size, table_header.size());
+  EXPECT_NE(naxis2.find("NAXIS2  =                20000"), std::string::npos);
+
+  system.add_file("z008", worked_example_zone(2));
+  ASSERT_EQ(convert(system, {"z008", "qzc008.csv", {}, 8}, true, output_format::csv).failure, "");
+  std::string csv_line =
+      "1234567,162000000,1500,100,127,-5,0,12,0,-250,30,7071,42,128,-1,254,27,"
+      "-7654321,0,-1,32767,177,77\r\n";
+  EXPECT_EQ(system.contents("qzc008.csv"), csv_header() + "\r\n" + csv_line + csv_line);
 }
 
 }  // namespace
