@@ -5,6 +5,7 @@
 // value takes the general way here, column by column from the left.
 #include "catalogue/catalogue_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -19,10 +20,9 @@ namespace {
 
 // Every column's widest text fits the run of blanks its digits go behind.
 constexpr bool every_column_within_slack() {
-  for (const column& c : columns) {
-    if (static_cast<std::size_t>(widest_text(c)) > column_slack) return false;
-  }
-  return true;
+  return std::ranges::all_of(columns, [](const column& c) {
+    return static_cast<std::size_t>(widest_text(c)) <= column_slack;
+  });
 }
 static_assert(every_column_within_slack());
 
@@ -66,7 +66,7 @@ char* put_any_column(const star_record& r, char* out) {
 // The place is a local of its own, which no character written can change.
 template <std::size_t... i>
 void format_column_by_column(const star_record& r, catalogue_line& line,
-                             std::index_sequence<i...>) {
+                             std::index_sequence<i...> /*columns*/) {
   char* start = line.text();
   char* out = start;
   ((out = put_any_column<i>(r, out)), ...);

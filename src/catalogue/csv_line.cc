@@ -77,7 +77,7 @@ char* put_column_value(const star_record& r, char* out) {
 }
 
 template <std::size_t... i>
-std::size_t put_values(const star_record& r, char* start, std::index_sequence<i...>) {
+std::size_t put_values(const star_record& r, char* start, std::index_sequence<i...> /*columns*/) {
   char* out = start;
   ((out = put_column_value<i>(r, out), *out = ',', out += i + 1 < sizeof...(i) ? 1 : 0), ...);
   return static_cast<std::size_t>(out - start);

@@ -123,7 +123,7 @@ unsigned char* put_big_endian(unsigned char* out, int32_t value) {
 }
 
 template <std::size_t... i>
-void put_row(const star_record& r, unsigned char* out, std::index_sequence<i...>) {
+void put_row(const star_record& r, unsigned char* out, std::index_sequence<i...> /*columns*/) {
   ((out = put_big_endian<fits_field_size(columns[i])>(out, printed_value<i>(r))), ...);
 }
 

@@ -75,8 +75,8 @@ constexpr auto stored_value(const star_record& r) {
 // record is corrected.
 template <std::size_t i>
 constexpr int32_t printed_value(const star_record& r) {
-  int32_t stored = stored_value<i>(r);
-  return columns[i].kind == field_kind::offset_byte ? stored + offset_byte_base : stored;
+  constexpr int32_t base = columns[i].kind == field_kind::offset_byte ? offset_byte_base : 0;
+  return stored_value<i>(r) + base;
 }
 
 // The same for a column chosen when the program runs, for tests and
