@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 static_assert(std::endian::native == std::endian::little,
               "zone files are little-endian; this build copies them as they are");
@@ -12,6 +14,11 @@ static_assert(sizeof(star_record) == star_record_size,
               "a field the table places where its type's alignment forbids leaves padding");
 
 namespace {
+
+// The type of the struct's member for column i.
+template <std::size_t i>
+using member_type =
+    std::remove_cvref_t<decltype(std::declval<star_record>().*std::get<i>(star_record_fields))>;
 
 // Whether each field of the struct lies at its offset in the table, with
 // its size and signedness: a record whose every byte holds its own place
@@ -22,9 +29,8 @@ constexpr bool struct_follows_table() {
   const star_record r = std::bit_cast<star_record>(places);
   bool follows = true;
   [&]<std::size_t... i>(std::index_sequence<i...>) {
-    ((follows = follows &&
-                sizeof(stored_value<i>(r)) == static_cast<std::size_t>(columns[i].size) &&
-                std::is_signed_v<decltype(stored_value<i>(r))> &&
+    ((follows = follows && sizeof(member_type<i>) == static_cast<std::size_t>(columns[i].size) &&
+                std::is_signed_v<member_type<i>> &&
                 (static_cast<uint32_t>(stored_value<i>(r)) & 0xFF) ==
                     static_cast<uint32_t>(columns[i].offset)),
      ...);
