@@ -22,8 +22,8 @@ TEST(RunSummary, ZoneListsAreRangesOnlyWhereTheyGiveTheSameZonesBack) {
       {{17}, "17"},
       {{17, 18}, "17,18"},
       {{17, 18, 19, 20, 42}, "17-20,42"},
-      {{5, 4, 3}, "5,4,3"},               // downward runs stay as they are
-      {{3, 4, 5, 1, 2, 3}, "3-5,1,2,3"},  // a run ends where the order turns
+      {{5, 4, 3}, "5,4,3"},          // downward runs stay as they are
+      {{3, 4, 5, 1, 2}, "3-5,1,2"},  // a run ends where the order turns
       {{1, 3, 4, 5, 7, 8, 9, 10}, "1,3-5,7-10"},
       {{INT32_MAX - 2, INT32_MAX - 1, INT32_MAX}, "2147483645-2147483647"},
   };
