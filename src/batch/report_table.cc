@@ -56,7 +56,10 @@ std::string report_destination::open(const std::string& name,
   if (std::optional<file_identity> identity = system_.identity_of(name)) {
     for (const std::string& zone_file : zone_files) {
       if (system_.identity_of(zone_file) == identity) {
-        return "the report " + name + " is the listed zone file " + zone_file;
+        std::string refusal = "the report " + name;
+        refusal += " is the listed zone file ";
+        refusal += zone_file;
+        return refusal;
       }
     }
   }
