@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -77,7 +78,11 @@ TEST(Batch, ConvertsEveryZoneAsTheDialogueDoes) {
   EXPECT_EQ(batch.output,
             "in/z001 -> out/b001: 3000 stars\nin/z002 -> out/b002: 3000 stars\n"
             "in/z003 -> out/b003: 1500 stars\nin/z1000 -> out/b1000: 1 stars\n");
-  EXPECT_EQ(batch.errors, "");
+  // The part record is converted as the dialogue converts it: not at all,
+  // but with a word, which changes no status.
+  EXPECT_EQ(batch.errors,
+            "zoneconv: in/z001: 13 bytes after the last whole record ignored\n"
+            "zoneconv: all 4 zones converted, 7501 stars\n");
   run_options dialogue;
   dialogue.input_bytes = "in/\nout/d\n1\n2\n3\n1000\n0\n";
   ASSERT_EQ(run_program_in(dir, dialogue).exit_status, 0);
@@ -105,7 +110,8 @@ TEST(Batch, EveryZoneIsAttemptedAndEachFailureNamesItsFile) {
             "zoneconv: in/z002: No such file or directory\n"
             "zoneconv: in/z003: empty zone file (no whole record)\n"
             "zoneconv: in/z004: Permission denied\n"
-            "zoneconv: in/z005: Is a directory\n");
+            "zoneconv: in/z005: Is a directory\n"
+            "zoneconv: 2 of 6 zones converted, 5 stars; not converted: 2-5\n");
   EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(2));
   EXPECT_EQ(read_file(dir / "out/006"), worked_example_lines(3));
   for (const char* zone : {"002", "003", "004", "005"})
@@ -120,7 +126,9 @@ TEST(Batch, FailedZoneLeavesNoPartFileAndTheEarlierConvertedFile) {
   write_file(dir / "out/001", "an earlier conversion");
   run_result run = run_batch(dir, {"-p", "in/", "-f", "out/", "1"}, false, 1 << 20);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.errors, "zoneconv: out/001: File too large\n");
+  EXPECT_EQ(run.errors,
+            "zoneconv: out/001: File too large\n"
+            "zoneconv: 0 of 1 zone converted, 0 stars; not converted: 1\n");
   EXPECT_EQ(read_file(dir / "out/001"), "an earlier conversion");
   EXPECT_TRUE(unfinished_files(dir / "out").empty());
 }
@@ -152,7 +160,7 @@ TEST(Batch, ConvertedNameOfTheZoneFileItselfIsRefusedAndTheZoneKept) {
   ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / "out/linked001").c_str()), 0);
   ASSERT_EQ(symlink("../in/z001", (dir / "out/symbolic001").c_str()), 0);
   for (const char* fnbase : {"in/z", "out/linked", "out/symbolic"}) {
-    run_result run = run_batch(dir, {"-p", "in/", "-f", fnbase, "1"});
+    run_result run = run_batch(dir, {"-q", "-p", "in/", "-f", fnbase, "1"});
     EXPECT_EQ(run.exit_status, 1) << fnbase;
     EXPECT_EQ(run.errors, "zoneconv: in/z001: the converted file " + std::string(fnbase) +
                               "001 is the zone file itself\n");
@@ -322,7 +330,8 @@ TEST(Batch, ZoneWhoseConvertedFileIsAnotherListedZoneFileIsRefusedBeforeAnything
     run_result run = run_batch(dir, {"-j", "2", "-p", "a/", "-f", fnbase, "7,1007"});
     EXPECT_EQ(run.exit_status, 1) << fnbase;
     EXPECT_EQ(run.errors, "zoneconv: a/z007: the converted file " + std::string(fnbase) +
-                              "007 is the listed zone file a/z1007\n");
+                              "007 is the listed zone file a/z1007\n"
+                              "zoneconv: 1 of 2 zones converted, 5 stars; not converted: 7\n");
     EXPECT_EQ(run.output, "a/z1007 -> " + std::string(fnbase) + "1007: 5 stars\n");
     EXPECT_EQ(read_file(dir / "a/z1007"), worked_example_zone(5)) << fnbase;
     EXPECT_EQ(read_file(dir / std::string(fnbase) + "1007"), worked_example_lines(5)) << fnbase;
@@ -458,6 +467,7 @@ struct reason_case {
 
 TEST(Batch, FailuresGiveTheSystemsOwnReason) {
   const std::string long_prefix = "in/" + std::string(260, 'p') + "/";
+  const std::string long_name = "out/" + std::string(260, 'p');
   const std::vector<reason_case> cases = {
       {"converted name is a directory",
        [](const temp_directory& dir) { std::filesystem::create_directory(dir / "out/001"); },
@@ -471,14 +481,9 @@ TEST(Batch, FailuresGiveTheSystemsOwnReason) {
        "zoneconv: " + long_prefix + "z001: File name too long\n"},
       {"converted name over 259 characters",
        [](const temp_directory&) {},
-       {"-p", "in/", "-f", long_prefix, "1"},
+       {"-p", "in/", "-f", long_name, "1"},
        false,
-       "zoneconv: " + long_prefix + "001: File name too long\n"},
-      {"no directory for the converted file",
-       [](const temp_directory&) {},
-       {"-p", "in/", "-f", "missing/", "1"},
-       false,
-       "zoneconv: missing/001: No such file or directory\n"},
+       "zoneconv: " + long_name + "001: File name too long\n"},
       {"read-only converted file",
        [](const temp_directory& dir) {
          write_file(dir / "out/001", "kept");
@@ -501,7 +506,9 @@ TEST(Batch, FailuresGiveTheSystemsOwnReason) {
     make_directories(dir);
     write_file(dir / "in/z001", worked_example_zone(2));
     c.prepare(dir);
-    run_result run = run_batch(dir, c.arguments, c.unprivileged);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "-q");
+    run_result run = run_batch(dir, arguments, c.unprivileged);
     EXPECT_EQ(run.exit_status, 1) << c.name;
     EXPECT_EQ(run.errors, c.errors) << c.name;
     if (file_exists(dir / "out/001") && !std::filesystem::is_directory(dir / "out/001")) {
@@ -524,7 +531,8 @@ TEST(Batch, StandardOutputThatCannotBeWrittenIsSaidOnceWithStatusOne) {
     options.output = output;
     run_result run = run_program_in(dir, options);
     EXPECT_EQ(run.exit_status, 1) << reason;
-    EXPECT_EQ(run.errors, "zoneconv: write error: " + std::string(reason) + "\n");
+    EXPECT_EQ(run.errors, "zoneconv: write error: " + std::string(reason) +
+                              "\nzoneconv: all 2 zones converted, 5 stars\n");
     // The zones are converted all the same.
     EXPECT_EQ(read_file(dir / "out/002"), worked_example_lines(3));
 
@@ -547,6 +555,10 @@ TEST(Batch, UsageErrorsAreStatusTwoInTheProgramsOwnWords) {
       {{"-j", "many", "1"}, "option '--jobs' needs a number, not 'many'"},
       {{"1", "--jobs"}, "option '--jobs' needs a number"},
       {{"-q"}, "no zone to convert"},
+      {{"--no", "1"}, "option '--no' could be --no-sync or --no-clobber"},
+      {{"--report=", "1"}, "option '--report' needs a file name, not ''"},
+      {{"-c", "--report", "-", "1"}, "--report - and --stdout cannot share standard output"},
+      {{"--dry-run", "--report", "r.tsv", "1"}, "--dry-run writes no report"},
   };
   for (const form& f : forms) {
     run_result run = run_batch(dir, f.arguments);
@@ -563,7 +575,7 @@ TEST(Batch, RepeatedAndShortenedOptionsConvert) {
   write_file(dir / "in/z001", worked_example_zone(2));
   write_file(dir / "in/z002", worked_example_zone(3));
   run_result run = run_batch(dir, {"--pa=elsewhere/", "--pa", "in/", "-f", "x/", "--fn=out/", "-j",
-                                   "1", "-j0", "--q", "2,1"});
+                                   "1", "-j0", "--no-s", "2,1"});
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_EQ(run.output, "in/z002 -> out/002: 3 stars\nin/z001 -> out/001: 2 stars\n");
   EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(2));
@@ -672,6 +684,187 @@ TEST(Batch, DefaultJobsAreTheProcessorsOfTheAffinityMask) {
   }
 }
 
+// Every file under a directory, by its path there, with its contents;
+// but for the files of the program's standard streams.
+std::map<std::string, std::string> listing(const std::string& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    std::string name = std::filesystem::relative(entry.path(), directory).string();
+    if (name.starts_with(".std")) continue;
+    files[name] = entry.is_regular_file() ? read_file(entry.path().string()) : "(directory)";
+  }
+  return files;
+}
+
+TEST(Batch, MissingDirectoryOfTheConvertedFilesIsOneLineAndNothingConverted) {
+  temp_directory dir;
+  make_directories(dir);
+  for (const char* zone : {"in/z001", "in/z002", "in/z003"}) {
+    write_file(dir / zone, worked_example_zone(2));
+  }
+  const auto before = listing(dir.path());
+  for (const auto& [fnbase, reason] :
+       {std::pair<std::string, std::string>{"missing/", "missing/: No such file or directory"},
+        {"missing/deeper/x", "missing/deeper/: No such file or directory"},
+        {"in/z001/", "in/z001/: Not a directory"}}) {
+    for (const char* extra : {"--report=r.tsv", "--dry-run"}) {
+      run_result run = run_batch(dir, {"-p", "in/", "-f", fnbase, extra, "1-3"});
+      EXPECT_EQ(run.exit_status, 1) << fnbase;
+      EXPECT_EQ(run.output, "") << fnbase;
+      EXPECT_EQ(run.errors, "zoneconv: " + reason +
+                                " (the directory of the converted files); no zone converted\n");
+      EXPECT_EQ(listing(dir.path()), before) << fnbase << " " << extra;
+    }
+  }
+}
+
+// One run meets each outcome: converted (one with a part record after its
+// last whole one), missing, failed, refused, skipped, and an empty
+// converted file that -n converts again; the summary's list, given back,
+// is the zones not converted.
+TEST(Batch, SummaryAndReportSayWhatBecameOfEachZone) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(2) + "parts");
+  write_file(dir / "in/z003", "short");
+  write_file(dir / "in/z004", worked_example_zone(4));
+  write_file(dir / "out/004", "an earlier conversion");
+  ASSERT_EQ(symlink("../in/z001", (dir / "out/005").c_str()), 0);
+  write_file(dir / "in/z005", worked_example_zone(5));
+  write_file(dir / "in/z006", worked_example_zone(3));
+  write_file(dir / "in/z007", worked_example_zone(1));
+  write_file(dir / "out/007", "");
+  run_result run =
+      run_batch(dir, {"-n", "-p", "in/", "-f", "out/", "--report", "out/report.tsv", "1-10"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output,
+            "in/z001 -> out/001: 2 stars\n"
+            "in/z004 -> out/004: skipped, there already\n"
+            "in/z006 -> out/006: 3 stars\n"
+            "in/z007 -> out/007: 1 stars\n");
+  EXPECT_EQ(run.errors,
+            "zoneconv: in/z001: 5 bytes after the last whole record ignored\n"
+            "zoneconv: in/z002: No such file or directory\n"
+            "zoneconv: in/z003: empty zone file (no whole record)\n"
+            "zoneconv: in/z005: the converted file out/005 is the listed zone file in/z001\n"
+            "zoneconv: in/z008: No such file or directory\n"
+            "zoneconv: in/z009: No such file or directory\n"
+            "zoneconv: in/z010: No such file or directory\n"
+            "zoneconv: 3 of 10 zones converted, 6 stars, 1 skipped; not converted: 2,3,5,8-10\n");
+  EXPECT_EQ(read_file(dir / "out/report.tsv"),
+            "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n"
+            "1\tin/z001\tout/001\t2\tconverted\tin/z001: 5 bytes after the last whole record "
+            "ignored\n"
+            "2\tin/z002\tout/002\t\tmissing\tin/z002: No such file or directory\n"
+            "3\tin/z003\tout/003\t\tfailed\tin/z003: empty zone file (no whole record)\n"
+            "4\tin/z004\tout/004\t\tskipped\tout/004: there already\n"
+            "5\tin/z005\tout/005\t\trefused\tin/z005: the converted file out/005 is the listed "
+            "zone file in/z001\n"
+            "6\tin/z006\tout/006\t3\tconverted\t\n"
+            "7\tin/z007\tout/007\t1\tconverted\t\n"
+            "8\tin/z008\tout/008\t\tmissing\tin/z008: No such file or directory\n"
+            "9\tin/z009\tout/009\t\tmissing\tin/z009: No such file or directory\n"
+            "10\tin/z010\tout/010\t\tmissing\tin/z010: No such file or directory\n");
+  EXPECT_EQ(read_file(dir / "out/004"), "an earlier conversion");
+  EXPECT_EQ(read_file(dir / "out/007"), worked_example_lines(1));
+
+  const std::string summary = run.errors.substr(run.errors.rfind(": ") + 2);
+  run_result again = run_batch(dir, {"-n", "-q", "-p", "in/", "-f", "out/", "--report", "-",
+                                     summary.substr(0, summary.size() - 1)});
+  std::string zones;
+  for (std::size_t line = again.output.find('\n'); line + 1 < again.output.size();
+       line = again.output.find('\n', line + 1)) {
+    zones += again.output.substr(line + 1, again.output.find('\t', line) - line - 1) + " ";
+  }
+  EXPECT_EQ(zones, "2 3 5 8 9 10 ");
+}
+
+// A dry run looks and writes nothing; -n then converts only what is not
+// there, and a rerun with -n skips every zone, which counts as done.
+TEST(Batch, DryRunAndNoClobberWriteNothingTheyShouldNot) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(2));
+  write_file(dir / "in/z002", worked_example_zone(3));
+  write_file(dir / "in/z003", worked_example_zone(4) + "xy");
+  write_file(dir / "out/001", "an earlier conversion");
+  write_file(dir / "out/002", "");
+  auto before = listing(dir.path());
+
+  run_result dry = run_batch(dir, {"--dry-run", "-p", "in/", "-f", "out/", "1-4"});
+  EXPECT_EQ(dry.exit_status, 1);
+  EXPECT_EQ(dry.output,
+            "read in/z001 (2 stars), write out/001\n"
+            "read in/z002 (3 stars), write out/002\n"
+            "read in/z003 (4 stars), write out/003\n"
+            "missing in/z004\n");
+  EXPECT_EQ(dry.errors,
+            "zoneconv: in/z003: 2 bytes after the last whole record ignored\n"
+            "zoneconv: dry run, nothing written: 3 of 4 zones to convert, 9 stars; not "
+            "converted: 4\n");
+  EXPECT_EQ(listing(dir.path()), before);
+
+  dry = run_batch(dir, {"-n", "--dry-run", "-q", "-p", "in/", "-f", "out/", "1-3"});
+  EXPECT_EQ(dry.exit_status, 0);
+  EXPECT_EQ(dry.output,
+            "skipped out/001: there already\n"
+            "read in/z002 (3 stars), write out/002\n"
+            "read in/z003 (4 stars), write out/003\n");
+  EXPECT_EQ(listing(dir.path()), before);
+
+  run_result resumed = run_batch(dir, {"-n", "-p", "in/", "-f", "out/", "1-3"});
+  EXPECT_EQ(resumed.exit_status, 0) << resumed.errors;
+  before["out/002"] = worked_example_lines(3);
+  before["out/003"] = worked_example_lines(4);
+  EXPECT_EQ(listing(dir.path()), before);
+
+  run_result rerun = run_batch(dir, {"--no-clobber", "-p", "in/", "-f", "out/", "1-3"});
+  EXPECT_EQ(rerun.exit_status, 0);
+  // A skipped zone's file is not even read.
+  EXPECT_EQ(rerun.errors, "zoneconv: 0 of 3 zones converted, 0 stars, 3 skipped\n");
+  EXPECT_EQ(listing(dir.path()), before);
+}
+
+TEST(Batch, QuietLeavesOnlyErrorsAndWarnings) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(2) + "x");
+  write_file(dir / "in/z003", worked_example_zone(3));
+  run_result files = run_batch(dir, {"-q", "-p", "in/", "-f", "out/", "1-3"});
+  EXPECT_EQ(files.exit_status, 1);
+  EXPECT_EQ(files.output, "");
+  EXPECT_EQ(files.errors,
+            "zoneconv: in/z001: 1 byte after the last whole record ignored\n"
+            "zoneconv: in/z002: No such file or directory\n");
+  run_result records = run_batch(dir, {"-qc", "-p", "in/", "3"});
+  EXPECT_EQ(records.exit_status, 0);
+  EXPECT_EQ(records.output, worked_example_lines(3));
+  EXPECT_EQ(records.errors, "");
+}
+
+TEST(Batch, ReportThatCannotBeMadeOrWrittenIsSaidWithStatusOne) {
+  temp_directory dir;
+  make_directories(dir);
+  const std::string zone = worked_example_zone(2);
+  write_file(dir / "in/z001", zone);
+  struct report_case {
+    const char* report;
+    std::string error;
+    bool converted;
+  };
+  for (const report_case& c :
+       {report_case{"missing/r.tsv", "missing/r.tsv: No such file or directory", false},
+        report_case{"in/z001", "the report in/z001 is the listed zone file in/z001", false},
+        report_case{"/dev/full", "/dev/full: No space left on device", true}}) {
+    std::filesystem::remove(dir / "out/001");
+    run_result run = run_batch(dir, {"-q", "-p", "in/", "-f", "out/", "--report", c.report, "1"});
+    EXPECT_EQ(run.exit_status, 1) << c.report;
+    EXPECT_EQ(run.errors, "zoneconv: " + c.error + "\n");
+    EXPECT_EQ(file_exists(dir / "out/001"), c.converted) << c.report;
+    EXPECT_EQ(read_file(dir / "in/z001"), zone);
+  }
+}
+
 TEST(Batch, HelpAndVersion) {
   temp_directory dir;
   for (const char* version : {"--version", "-V", "--vers"}) {
@@ -711,7 +904,8 @@ TEST(Batch, StandardOutputGetsTheConvertedFilesOneAfterAnother) {
   EXPECT_EQ(text.exit_status, 1);
   EXPECT_EQ(text.output, read_file(dir / "out/002") + read_file(dir / "out/001"));
   EXPECT_EQ(text.errors,
-            "in/z002: 2 stars\nzoneconv: in/z003: No such file or directory\nin/z001: 3 stars\n");
+            "in/z002: 2 stars\nzoneconv: in/z003: No such file or directory\nin/z001: 3 stars\n"
+            "zoneconv: 2 of 3 zones converted, 5 stars; not converted: 3\n");
   run_result csv = run_batch(dir, {"--stdout", "--format=csv", "-p", "in/", "1,2"});
   EXPECT_EQ(csv.exit_status, 0);
   std::string second = read_file(dir / "out/002.csv");

@@ -269,7 +269,11 @@ TEST(WindowsBatch, ConvertsAsTheDialogueWithEitherSeparator) {
   write_file(dir / "in\\z002", worked_example_zone(2) + "part");
   windows_run_result run = run_batch(dir, "-p in\\ -f out/b 1,2");
   expect_exit(run, 0);
-  EXPECT_EQ(run.output, "in\\z001 -> out/b001: 300 stars\r\nin\\z002 -> out/b002: 2 stars\r\n");
+  // Standard error and output share the pipe here.
+  EXPECT_EQ(run.output,
+            "in\\z001 -> out/b001: 300 stars\r\nin\\z002 -> out/b002: 2 stars\r\n"
+            "zoneconv: in\\z002: 4 bytes after the last whole record ignored\r\n"
+            "zoneconv: all 2 zones converted, 302 stars\r\n");
   EXPECT_EQ(read_file(dir / "out\\b001"), worked_example_lines(300));
   EXPECT_EQ(read_file(dir / "out\\b002"), worked_example_lines(2));
   windows_run_result dialogue = run_with_input(dir, "in/\r\nout\\d\r\n1\r\n2\r\n0\r\n");
@@ -285,7 +289,7 @@ TEST(WindowsBatch, FailuresNameTheirFilesAndLeaveNoPartFile) {
   write_file(dir / "in\\z001", "");
   write_file(dir / "in\\z003", worked_example_zone(4));
   write_file(dir / "out\\001", "an earlier conversion");
-  windows_run_result run = run_batch(dir, "-q -j 2 -p in\\ -f out\\ 1-3");
+  windows_run_result run = run_batch(dir, "-j 2 -p in\\ -f out\\ 1-3");
   expect_exit(run, 1);
   // Standard error and output share the pipe here.
   EXPECT_EQ(run.output,
@@ -293,7 +297,8 @@ TEST(WindowsBatch, FailuresNameTheirFilesAndLeaveNoPartFile) {
             "zoneconv: in\\z002: " +
                 system_words(ERROR_FILE_NOT_FOUND) +
                 "\r\n"
-                "in\\z003 -> out\\003: 4 stars\r\n");
+                "in\\z003 -> out\\003: 4 stars\r\n"
+                "zoneconv: 1 of 3 zones converted, 4 stars; not converted: 1,2\r\n");
   EXPECT_EQ(read_file(dir / "out\\001"), "an earlier conversion");
   for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
     EXPECT_EQ(entry.path().filename().string().find(".zoneconv-"), std::string::npos);
@@ -304,7 +309,7 @@ TEST(WindowsBatch, CaseVariantOfTheZoneFileIsRefused) {
   temp_directory dir;
   std::filesystem::create_directory(dir / "in");
   write_file(dir / "in\\z001", worked_example_zone(2));
-  windows_run_result run = run_batch(dir, "-p in\\ -f IN\\Z 1");
+  windows_run_result run = run_batch(dir, "-q -p in\\ -f IN\\Z 1");
   expect_exit(run, 1);
   EXPECT_EQ(run.output,
             "zoneconv: in\\z001: the converted file IN\\Z001 is the zone file itself\r\n");
@@ -324,7 +329,7 @@ TEST(WindowsBatch, ConvertedFileWrittenByAnotherConversionIsLeftToIt) {
     HANDLE holder = CreateFileA((dir / "qzc001").c_str(), GENERIC_WRITE, sharing, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    windows_run_result batch = run_batch(dir, "-p in\\ 1");
+    windows_run_result batch = run_batch(dir, "-q -p in\\ 1");
     windows_run_result dialogue = run_with_input(dir, "in\\\r\n\r\n1\r\n");
     CloseHandle(holder);
     expect_exit(batch, 1);
@@ -381,6 +386,22 @@ TEST(WindowsBatch, PrefixNamingADirectoryNeedsItsSeparator) {
     expect_exit(run, 0);
     EXPECT_EQ(read_file(dir / "out\\001"), worked_example_lines(2)) << separator;
   }
+}
+
+TEST(WindowsBatch, MissingDirectoryOfTheConvertedFilesIsOneLine) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "in");
+  write_file(dir / "in\\z001", worked_example_zone(2));
+  write_file(dir / "in\\z002", worked_example_zone(2));
+  // The system's own reason: the directory missing, or one on its path.
+  for (auto [fnbase, code] : {std::pair{"missing\\", DWORD{ERROR_FILE_NOT_FOUND}},
+                              std::pair{"missing/deeper\\", DWORD{ERROR_PATH_NOT_FOUND}}}) {
+    windows_run_result run = run_batch(dir, std::string("-p in\\ -f ") + fnbase + " 1,2");
+    expect_exit(run, 1);
+    EXPECT_EQ(run.output, "zoneconv: " + std::string(fnbase) + ": " + system_words(code) +
+                              " (the directory of the converted files); no zone converted\r\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 }  // namespace

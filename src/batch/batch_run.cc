@@ -4,9 +4,12 @@
 // they are done and keeps the progress display. With one job everything
 // runs on the program's own thread.
 //
-// Before anything is written, every zone whose converted file is one of
-// the listed zone files is refused, and the directory of the converted
-// files is searched once for the files that killed runs left there.
+// Before anything is written, the directory of the converted files is
+// looked for and the report file made; every zone whose converted file is
+// one of the listed zone files is refused, and with --no-clobber every
+// zone whose converted file is there is skipped; the directory is then
+// searched once for the files that killed runs left there. A dry run
+// stops after the refusals and skips, and says what each zone would do.
 #include "batch/batch_run.h"
 
 #include <algorithm>
@@ -18,6 +21,9 @@
 
 #include "batch/converter.h"
 #include "batch/progress.h"
+#include "batch/report_table.h"
+#include "batch/run_plan.h"
+#include "batch/run_summary.h"
 #include "batch/text_output.h"
 #include "catalogue/csv_line.h"
 #include "inout/io_error.h"
@@ -43,7 +49,13 @@ class batch {
         display_(system, shown),
         flush_(!settings.no_sync),
         format_(settings.format),
-        to_standard_output_(settings.to_standard_output) {
+        to_standard_output_(settings.to_standard_output),
+        quiet_(settings.quiet),
+        no_clobber_(settings.no_clobber),
+        dry_run_(settings.dry_run),
+        zone_lines_(!settings.quiet && settings.report != "-"),
+        report_name_(settings.report),
+        report_(system) {
     std::string_view fnbase = settings.fnbase;
     directory_part_ = fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size());
     for (int32_t zone : settings.zones) {
@@ -59,6 +71,8 @@ class batch {
   }
 
   int run(int jobs) {
+    if (!plan()) return 1;
+    if (dry_run_) return say_plan();
     remove_held_files_when_interrupted();
     if (to_standard_output_) {
       // One zone after another, each written out as it is read: the lines
@@ -66,7 +80,6 @@ class batch {
       jobs = 1;
       if (format_ == output_format::csv) write_records_header();
     } else {
-      refuse_zones_converted_into_listed_zones();
       find_left_files();
     }
     int by_descriptors = std::max(1, system_.spare_descriptors() / descriptors_per_converter);
@@ -82,10 +95,72 @@ class batch {
     }
     display_.erase();
     flush_directory();
+    end_run();
     return status_;
   }
 
  private:
+  // What is settled before any zone: false, said, when the run cannot go
+  // on.
+  bool plan() {
+    std::string stop;
+    if (!to_standard_output_) stop = missing_directory(system_, directory_part_);
+    if (stop.empty() && !report_name_.empty()) {
+      std::vector<std::string> zone_files;
+      zone_files.reserve(tasks_.size());
+      for (const zone_task& task : tasks_) zone_files.push_back(task.job.zone_file_name);
+      stop = report_.open(report_name_, zone_files);
+    }
+    if (!stop.empty()) {
+      (void)write_lines(system_, text_stream::errors, "zoneconv: " + stop + "\n");
+      return false;
+    }
+    if (!to_standard_output_) {
+      refuse_zones_converted_into_listed_zones();
+      if (no_clobber_) skip_converted_files_there(system_, tasks_);
+    }
+    return true;
+  }
+
+  // The dry run: each zone's line on standard output, in the order
+  // listed, with the warnings and the summary a run would give; the
+  // status a run would end with as far as looking can tell.
+  int say_plan() {
+    std::vector<zone_outcome> outcomes;
+    outcomes.reserve(tasks_.size());
+    for (const zone_task& task : tasks_) {
+      outcomes.push_back(planned_outcome(system_, task, to_standard_output_));
+      const zone_outcome& planned = outcomes.back();
+      if (!output_lost_) {
+        if (int32_t error = write_lines(system_, text_stream::output, plan_line(planned))) {
+          say_output_lost(error);
+        }
+      }
+      if (planned.status == zone_status::converted && !planned.reason.empty()) {
+        (void)write_lines(system_, text_stream::errors, "zoneconv: " + planned.reason + "\n");
+      }
+      if (planned.status != zone_status::converted && planned.status != zone_status::skipped) {
+        status_ = 1;
+      }
+    }
+    if (!quiet_) (void)write_lines(system_, text_stream::errors, summary_line(outcomes, true));
+    return status_;
+  }
+
+  // The summary line and the report table, after the last zone.
+  void end_run() {
+    std::vector<zone_outcome> outcomes;
+    outcomes.reserve(tasks_.size());
+    for (const zone_task& task : tasks_) outcomes.push_back(outcome_of(task, to_standard_output_));
+    if (!quiet_) (void)write_lines(system_, text_stream::errors, summary_line(outcomes, false));
+    // Standard output that was lost has been said already.
+    if (report_name_.empty() || (report_name_ == "-" && output_lost_)) return;
+    std::string failed = report_.write(outcomes);
+    if (failed.empty()) return;
+    (void)write_lines(system_, text_stream::errors, "zoneconv: " + failed + "\n");
+    status_ = 1;
+  }
+
   // The next zone not yet taken by any converter.
   zone_task* next_task() {
     // Records that standard output no longer takes are not made.
@@ -238,24 +313,37 @@ class batch {
     ++zones_done_;
     display_.erase();
     const zone_result& result = task.result;
-    if (result.output_failed) {
+    std::string names = task.job.zone_file_name + " -> " + task.job.converted_file_name;
+    if (task.skipped) {
+      if (zone_lines_) say_on_output(names + ": skipped, there already\n");
+    } else if (result.output_failed) {
       say_output_lost(result.error);
     } else if (result.failure.empty() && to_standard_output_) {
       // Standard output holds the records: the zone's line goes beside the
       // failures.
-      (void)write_lines(system_, text_stream::errors,
-                        task.job.zone_file_name + ": " + std::to_string(result.stars) + " stars\n");
-    } else if (result.failure.empty()) {
-      std::string line = task.job.zone_file_name + " -> " + task.job.converted_file_name + ": " +
-                         std::to_string(result.stars) + " stars\n";
-      if (!output_lost_) {
-        if (int32_t error = write_lines(system_, text_stream::output, line)) say_output_lost(error);
+      if (!quiet_) {
+        (void)write_lines(
+            system_, text_stream::errors,
+            task.job.zone_file_name + ": " + std::to_string(result.stars) + " stars\n");
       }
+    } else if (result.failure.empty()) {
+      if (zone_lines_) say_on_output(names + ": " + std::to_string(result.stars) + " stars\n");
     } else {
       (void)write_lines(system_, text_stream::errors, "zoneconv: " + result.failure + "\n");
       status_ = 1;
     }
+    if (result.failure.empty() && result.bytes_ignored > 0) {
+      (void)write_lines(
+          system_, text_stream::errors,
+          "zoneconv: " + ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored) + "\n");
+    }
     display_.update(counts());
+  }
+
+  // A line on standard output, unless it was lost.
+  void say_on_output(const std::string& line) {
+    if (output_lost_) return;
+    if (int32_t error = write_lines(system_, text_stream::output, line)) say_output_lost(error);
   }
 
   system_interface& system_;
@@ -263,6 +351,12 @@ class batch {
   bool flush_;
   output_format format_;
   bool to_standard_output_;
+  bool quiet_;
+  bool no_clobber_;
+  bool dry_run_;
+  bool zone_lines_;  // a line on standard output for each converted or skipped zone
+  std::string report_name_;
+  report_destination report_;
   std::string directory_part_;  // of every converted file's name
   std::vector<zone_task> tasks_;
   uint64_t bytes_ = 0;

@@ -21,10 +21,17 @@ struct batch_settings {
   // The records of every zone to standard output, in the order listed
   // (CSV under one header line), and no files; not for FITS.
   bool to_standard_output = false;
+  bool no_clobber = false;  // a converted file there already is left alone
+  bool dry_run = false;     // what each zone would do said, nothing written
+  std::string report;       // the file the report table goes to; "-" standard output
   std::vector<int32_t> zones;
 };
 
-// Every zone is attempted, whatever became of the others. The exit
-// status: 0 when every zone was converted, 1 when any was missing or
-// failed or a line could not be written.
+// Every zone is attempted, whatever became of the others, and the run
+// ends with a line that sums it up (unless quiet) and the report table,
+// if asked for. The exit status: 0 when every zone was converted or
+// skipped, 1 when any was missing, failed or refused, a line or the
+// report could not be written, or the converted files' directory is not
+// there (which stops the run before any zone). Bytes after a zone file's
+// last whole record are warned of and change nothing.
 int run_batch(system_interface& system, const batch_settings& settings);

@@ -31,8 +31,10 @@ TEST(BatchRun, ReportsEveryZoneInTheListedOrder) {
   settings.zones = {3, 2, 4, 1};
   EXPECT_EQ(run_batch(system, settings), 1);
   EXPECT_EQ(system.output, lines({"in/z003 -> out/003: 3 stars", "in/z001 -> out/001: 1 stars"}));
-  EXPECT_EQ(system.error_output, lines({"zoneconv: in/z002: empty zone file (no whole record)",
-                                        "zoneconv: in/z004: No such file or directory"}));
+  EXPECT_EQ(system.error_output,
+            lines({"zoneconv: in/z002: empty zone file (no whole record)",
+                   "zoneconv: in/z004: No such file or directory",
+                   "zoneconv: 2 of 4 zones converted, 4 stars; not converted: 2,4"}));
   EXPECT_EQ(system.contents("out/003"), worked_example_lines(3));
   EXPECT_EQ(system.contents("out/001"), worked_example_lines(1));
   EXPECT_FALSE(system.exists("out/002"));
@@ -171,6 +173,7 @@ TEST(BatchRun, ZoneShortOfDescriptorsWhileAnotherHoldsThemIsConvertedAgainAlone)
     system.always_short = c.always_short;
     batch_settings settings;
     settings.pathz = "";
+    settings.quiet = true;
     settings.jobs = c.jobs;
     settings.zones = {1, 2, 3};
     EXPECT_EQ(run_batch(system, settings), c.status) << c.jobs << " " << c.always_short;

@@ -57,7 +57,7 @@ zone_result convert_records(system_interface& system, file_id zone, const zone_j
     return lost;
   }
   if (stars == 0) return failure(job.zone_file_name, "empty zone file (no whole record)");
-  return {stars, {}, 0, false};
+  return {stars, {}, 0, false, carried};
 }
 
 // The zone's records into out, in the format: chosen once for the zone, so

@@ -63,6 +63,7 @@ struct zone_result {
   std::string failure;         // empty when converted; else "file: reason"
   int32_t error = 0;           // the system's code for that reason; 0 for one of the program's own
   bool output_failed = false;  // standard output refused the records
+  int32_t bytes_ignored = 0;   // after the zone file's last whole record
 };
 
 zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job,

@@ -21,7 +21,15 @@ const std::string_view help_text =
     "  -f, --fnbase FNBASE  the converted-file prefix (default qzc)\n"
     "  -j, --jobs N         zones converted at once (by default, and with 0:\n"
     "                       the processors this process may run on)\n"
-    "  -q, --quiet          no progress display\n"
+    "  -q, --quiet          no progress display, no line per zone and no\n"
+    "                       summary (errors and warnings still show)\n"
+    "  -n, --no-clobber     leave alone a converted file that is there and\n"
+    "                       not empty: its zone is skipped, and counts as\n"
+    "                       done, so that running again resumes\n"
+    "      --dry-run        say what each zone would do (read, write,\n"
+    "                       missing, refused, skipped), and write nothing\n"
+    "      --report FILE    a tab-separated table of the zones for scripts\n"
+    "                       (- for standard output), written at the end\n"
     "      --no-sync        no waiting for each converted file to reach the\n"
     "                       disk: faster, but a crash may then lose it\n"
     "      --format FORMAT  text (the default: the dialogue's lines), fits\n"
@@ -38,15 +46,22 @@ const std::string_view help_text =
     "out/007, and -f out is refused when out is a directory. Each converted\n"
     "file is written under a name of its own beside it and takes its place\n"
     "only when complete and on disk; a converted file that another\n"
-    "conversion is writing is left to it. Standard output gets one line per\n"
-    "converted zone, in the order listed; standard error one line per\n"
-    "missing or failed zone, naming the file.\n"
+    "conversion is writing is left to it. The directory the converted files\n"
+    "go to must be there: zoneconv makes none.\n"
+    "\n"
+    "Standard output gets one line per converted or skipped zone, in the\n"
+    "order listed; standard error one line per missing, failed or refused\n"
+    "zone, naming the file, a warning for bytes after the last whole record\n"
+    "of a zone file, and a last line that sums the run up, with the zones\n"
+    "not converted as a list to give back to a later run:\n"
+    "  zoneconv: 282 of 288 zones converted, 30490631 stars; not converted: 17,42\n"
     "\n"
     "A long option may be shortened to any start that names it alone\n"
     "(--fn for --fnbase); an option given twice counts with its last value.\n"
     "\n"
-    "Exit status: 0 when every zone was converted, 1 when any was missing or\n"
-    "failed, 2 for a usage error.\n"
+    "Exit status: 0 when every zone was converted or skipped, 1 when any was\n"
+    "missing, failed or refused, or a line or the report could not be\n"
+    "written, 2 for a usage error.\n"
     "\n"
     "Full documentation: man zoneconv\n";
 
@@ -99,6 +114,12 @@ bool set_jobs(command_line& line, std::string_view value) {
   return true;
 }
 
+// An empty name would be no report at all.
+bool set_report(command_line& line, std::string_view value) {
+  line.settings.report = value;
+  return !value.empty();
+}
+
 bool set_format(command_line& line, std::string_view value) {
   std::optional<output_format> format = output_format_named(value);
   if (format) line.settings.format = *format;
@@ -115,6 +136,9 @@ constexpr option options[] = {
     {'\0', "no-sync", {}, set_flag<&batch_settings::no_sync>},
     {'\0', "format", "text, fits or csv", set_format},
     {'c', "stdout", {}, set_flag<&batch_settings::to_standard_output>},
+    {'n', "no-clobber", {}, set_flag<&batch_settings::no_clobber>},
+    {'\0', "dry-run", {}, set_flag<&batch_settings::dry_run>},
+    {'\0', "report", "a file name", set_report},
     {'h', "help", {}, set_action<command_line::action::help>},
     {'V', "version", {}, set_action<command_line::action::version>},
 };
@@ -292,6 +316,12 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
   // cannot be written again once a zone is read.
   if (settings.to_standard_output && settings.format == output_format::fits) {
     return usage_error("--stdout takes text or csv, not fits: a FITS file needs its file");
+  }
+  if (settings.to_standard_output && settings.report == "-") {
+    return usage_error("--report - and --stdout cannot share standard output");
+  }
+  if (settings.dry_run && !settings.report.empty()) {
+    return usage_error("--dry-run writes no report");
   }
   if (settings.jobs == 0) settings.jobs = processors;
   zone_list zones;

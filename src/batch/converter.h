@@ -11,6 +11,7 @@ struct zone_task {
   zone_job job;
   zone_result result;
   bool refused = false;  // its result known before any zone was converted
+  bool skipped = false;  // its converted file there already and left alone
   bool done = false;     // set by whoever waits for the result
 };
 

@@ -1,8 +1,6 @@
 #include "batch/text_output.h"
 
-#include <string>
-
-int32_t write_lines(system_interface& system, text_stream stream, std::string_view text) {
+std::string with_system_line_ends(std::string_view text) {
   std::string lines;
   for (char c : text) {
     if (c == '\n') {
@@ -11,6 +9,11 @@ int32_t write_lines(system_interface& system, text_stream stream, std::string_vi
       lines += c;
     }
   }
+  return lines;
+}
+
+int32_t write_lines(system_interface& system, text_stream stream, std::string_view text) {
+  std::string lines = with_system_line_ends(text);
   auto size = static_cast<int32_t>(lines.size());
   return stream == text_stream::output ? system.write_standard_output(lines.data(), size)
                                        : system.write_standard_error(lines.data(), size);

@@ -2,11 +2,15 @@
 // line ended as the system's text files end theirs.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/system.h"
 
 enum class text_stream { output, errors };
+
+// The text with each '\n' turned into the system's line end.
+std::string with_system_line_ends(std::string_view text);
 
 // Writes the lines of text, each ended by '\n'; the error code of a write
 // that failed, else 0.

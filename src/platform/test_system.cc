@@ -185,6 +185,10 @@ bool test_system::designates_open_file(const std::string& name, file_id id) {
 std::optional<file_identity> test_system::identity_of(const std::string& name) {
   auto held = hold();
   auto found = files.find(name);
+  bool directory = !name.empty() && (name.back() == '/' || name.back() == '\\');
+  if (found == files.end() && directory && !missing_directories.contains(name)) {
+    return file_identity{1, std::hash<std::string>()(name)};  // apart from every file's
+  }
   if (found == files.end()) return std::nullopt;
   return file_identity{0, reinterpret_cast<uintptr_t>(found->second.get())};
 }

@@ -34,6 +34,9 @@ struct test_system : system_interface {
 
   // Files by name.
   std::map<std::string, std::shared_ptr<file>> files;
+  // A name ending in a separator ("out/") names a directory that is there,
+  // unless it is one of these.
+  std::set<std::string> missing_directories;
 
   // Standard input: each read returns the next piece (cut to the size
   // asked); when none is left, reads return no bytes.

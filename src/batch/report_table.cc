@@ -1,0 +1,84 @@
+#include "batch/report_table.h"
+
+#include "batch/text_output.h"
+
+namespace {
+
+void append_field(std::string& line, const std::string& field) {
+  for (char c : field) {
+    switch (c) {
+      case '\\':
+        line += "\\\\";
+        break;
+      case '\t':
+        line += "\\t";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\r':
+        line += "\\r";
+        break;
+      default:
+        line += c;
+    }
+  }
+}
+
+}  // namespace
+
+std::string report_table(const std::vector<zone_outcome>& outcomes) {
+  std::string table = "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n";
+  for (const zone_outcome& outcome : outcomes) {
+    table += std::to_string(outcome.zone) + '\t';
+    append_field(table, outcome.zone_file);
+    table += '\t';
+    append_field(table, outcome.converted_file);
+    table += '\t';
+    if (outcome.status == zone_status::converted) table += std::to_string(outcome.stars);
+    table += '\t';
+    table += status_name(outcome.status);
+    table += '\t';
+    append_field(table, outcome.reason);
+    table += '\n';
+  }
+  return table;
+}
+
+report_destination::~report_destination() {
+  if (file_ != no_file) (void)system_.close_file(file_);
+}
+
+std::string report_destination::open(const std::string& name,
+                                     const std::vector<std::string>& zone_files) {
+  name_ = name;
+  if (name == "-") return {};
+  if (std::optional<file_identity> identity = system_.identity_of(name)) {
+    for (const std::string& zone_file : zone_files) {
+      if (system_.identity_of(zone_file) == identity) {
+        std::string refusal = "the report " + name;
+        refusal += " is the listed zone file ";
+        refusal += zone_file;
+        return refusal;
+      }
+    }
+  }
+  opened_file opened = system_.create_for_writing(name, no_file);
+  if (opened.error != 0) return name + ": " + system_.reason_for(opened.error);
+  file_ = opened.handle;
+  return {};
+}
+
+std::string report_destination::write(const std::vector<zone_outcome>& outcomes) {
+  std::string table = with_system_line_ends(report_table(outcomes));
+  auto size = static_cast<int32_t>(table.size());
+  if (name_ == "-") {
+    int32_t error = system_.write_standard_output(table.data(), size);
+    return error == 0 ? std::string() : "write error: " + system_.reason_for(error);
+  }
+  int32_t error = system_.write_file(file_, table.data(), size);
+  int32_t closed = system_.close_file(file_);
+  file_ = no_file;
+  if (error == 0) error = closed;
+  return error == 0 ? std::string() : name_ + ": " + system_.reason_for(error);
+}

@@ -1,0 +1,115 @@
+#include "batch/run_summary.h"
+
+#include <cstdint>
+
+#include "inout/io_error.h"
+
+namespace {
+
+// "1 zone", "2 zones".
+std::string counted(uint64_t count, std::string_view thing) {
+  std::string text = std::to_string(count) + " " + std::string(thing);
+  if (count != 1) text += 's';
+  return text;
+}
+
+// A zone file that is not there: the system's not-found codes for the
+// zone file itself or for a directory on its path.
+bool zone_file_missing(const zone_task& task) {
+  const zone_result& result = task.result;
+  return (result.error == error_file_not_found || result.error == error_path_not_found) &&
+         result.failure.starts_with(task.job.zone_file_name + ": ");
+}
+
+}  // namespace
+
+std::string_view status_name(zone_status status) {
+  switch (status) {
+    case zone_status::converted:
+      return "converted";
+    case zone_status::missing:
+      return "missing";
+    case zone_status::failed:
+      return "failed";
+    case zone_status::refused:
+      return "refused";
+    case zone_status::skipped:
+      break;
+  }
+  return "skipped";
+}
+
+zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
+  zone_outcome outcome;
+  outcome.zone = task.job.zone;
+  outcome.zone_file = task.job.zone_file_name;
+  outcome.converted_file = to_standard_output ? "-" : task.job.converted_file_name;
+  const zone_result& result = task.result;
+  if (task.skipped) {
+    outcome.status = zone_status::skipped;
+    outcome.reason = task.job.converted_file_name + ": there already";
+  } else if (result.failure.empty()) {
+    outcome.stars = result.stars;
+    if (result.bytes_ignored > 0) {
+      outcome.reason = ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored);
+    }
+  } else {
+    outcome.status = task.refused              ? zone_status::refused
+                     : zone_file_missing(task) ? zone_status::missing
+                                               : zone_status::failed;
+    outcome.reason = result.failure;
+  }
+  return outcome;
+}
+
+std::string ignored_bytes_text(const std::string& zone_file, int32_t bytes) {
+  return zone_file + ": " + counted(static_cast<uint64_t>(bytes), "byte") +
+         " after the last whole record ignored";
+}
+
+std::string pasteable_zone_list(const std::vector<int32_t>& zones) {
+  std::string list;
+  for (std::size_t first = 0; first < zones.size();) {
+    std::size_t last = first;
+    while (last + 1 < zones.size() && zones[last] != INT32_MAX &&
+           zones[last + 1] == zones[last] + 1)
+      ++last;
+    if (!list.empty()) list += ',';
+    list += std::to_string(zones[first]);
+    if (last - first >= 2) {
+      list += '-' + std::to_string(zones[last]);
+    } else {
+      last = first;
+    }
+    first = last + 1;
+  }
+  return list;
+}
+
+std::string summary_line(const std::vector<zone_outcome>& outcomes, bool dry_run) {
+  uint64_t converted = 0;
+  uint64_t stars = 0;
+  uint64_t skipped = 0;
+  std::vector<int32_t> not_converted;
+  for (const zone_outcome& outcome : outcomes) {
+    if (outcome.status == zone_status::converted) {
+      ++converted;
+      stars += outcome.stars;
+    } else if (outcome.status == zone_status::skipped) {
+      ++skipped;
+    } else {
+      not_converted.push_back(outcome.zone);
+    }
+  }
+  std::string line = dry_run ? "zoneconv: dry run, nothing written: " : "zoneconv: ";
+  std::string_view verb = dry_run ? " to convert, " : " converted, ";
+  if (converted == outcomes.size()) {
+    line += converted == 1 ? "1 zone" : "all " + counted(converted, "zone");
+  } else {
+    line += std::to_string(converted) + " of " + counted(outcomes.size(), "zone");
+  }
+  line += std::string(verb) + counted(stars, "star");
+  if (skipped > 0) line += ", " + std::to_string(skipped) + (dry_run ? " to skip" : " skipped");
+  if (!not_converted.empty()) line += "; not converted: " + pasteable_zone_list(not_converted);
+  return line + "\n";
+}
