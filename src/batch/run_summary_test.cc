@@ -76,7 +76,8 @@ TEST(ReportTable, EachZoneIsOneLineWhateverItsNamesHold) {
   done.converted_file = "out\\x/007";
   zone_outcome odd = outcome(8, zone_status::failed);
   odd.zone_file = "in\tnew\nline\r/z008";
-  odd.converted_file = "-";
+  // Not a literal, which the 32-bit mingw g++ takes for an overlapping copy.
+  odd.converted_file = std::string(1, '-');
   odd.reason = odd.zone_file + ": Permission denied";
   EXPECT_EQ(
       report_table({done, odd}),
