@@ -45,17 +45,7 @@ struct identity_hash {
 class batch {
  public:
   batch(system_interface& system, const batch_settings& settings, bool shown)
-      : system_(system),
-        display_(system, shown),
-        flush_(!settings.no_sync),
-        format_(settings.format),
-        to_standard_output_(settings.to_standard_output),
-        quiet_(settings.quiet),
-        no_clobber_(settings.no_clobber),
-        dry_run_(settings.dry_run),
-        zone_lines_(!settings.quiet && settings.report != "-"),
-        report_name_(settings.report),
-        report_(system) {
+      : system_(system), display_(system, shown), settings_(settings), report_(system) {
     std::string_view fnbase = settings.fnbase;
     directory_part_ = fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size());
     for (int32_t zone : settings.zones) {
@@ -72,13 +62,13 @@ class batch {
 
   int run(int jobs) {
     if (!plan()) return 1;
-    if (dry_run_) return say_plan();
+    if (settings_.dry_run) return say_plan();
     remove_held_files_when_interrupted();
-    if (to_standard_output_) {
+    if (settings_.to_standard_output) {
       // One zone after another, each written out as it is read: the lines
       // come in the order listed, and only a block is held at a time.
       jobs = 1;
-      if (format_ == output_format::csv) write_records_header();
+      if (settings_.format == output_format::csv) write_records_header();
     } else {
       find_left_files();
     }
@@ -104,20 +94,20 @@ class batch {
   // on.
   bool plan() {
     std::string stop;
-    if (!to_standard_output_) stop = missing_directory(system_, directory_part_);
-    if (stop.empty() && !report_name_.empty()) {
+    if (!settings_.to_standard_output) stop = missing_directory(system_, directory_part_);
+    if (stop.empty() && !settings_.report.empty()) {
       std::vector<std::string> zone_files;
       zone_files.reserve(tasks_.size());
       for (const zone_task& task : tasks_) zone_files.push_back(task.job.zone_file_name);
-      stop = report_.open(report_name_, zone_files);
+      stop = report_.open(settings_.report, zone_files);
     }
     if (!stop.empty()) {
       (void)write_lines(system_, text_stream::errors, "zoneconv: " + stop + "\n");
       return false;
     }
-    if (!to_standard_output_) {
+    if (!settings_.to_standard_output) {
       refuse_zones_converted_into_listed_zones();
-      if (no_clobber_) skip_converted_files_there(system_, tasks_);
+      if (settings_.no_clobber) skip_converted_files_there(system_, tasks_);
     }
     return true;
   }
@@ -129,7 +119,7 @@ class batch {
     std::vector<zone_outcome> outcomes;
     outcomes.reserve(tasks_.size());
     for (const zone_task& task : tasks_) {
-      outcomes.push_back(planned_outcome(system_, task, to_standard_output_));
+      outcomes.push_back(planned_outcome(system_, task, settings_.to_standard_output));
       const zone_outcome& planned = outcomes.back();
       if (!output_lost_) {
         if (int32_t error = write_lines(system_, text_stream::output, plan_line(planned))) {
@@ -143,7 +133,8 @@ class batch {
         status_ = 1;
       }
     }
-    if (!quiet_) (void)write_lines(system_, text_stream::errors, summary_line(outcomes, true));
+    if (!settings_.quiet)
+      (void)write_lines(system_, text_stream::errors, summary_line(outcomes, true));
     return status_;
   }
 
@@ -151,10 +142,12 @@ class batch {
   void end_run() {
     std::vector<zone_outcome> outcomes;
     outcomes.reserve(tasks_.size());
-    for (const zone_task& task : tasks_) outcomes.push_back(outcome_of(task, to_standard_output_));
-    if (!quiet_) (void)write_lines(system_, text_stream::errors, summary_line(outcomes, false));
+    for (const zone_task& task : tasks_)
+      outcomes.push_back(outcome_of(task, settings_.to_standard_output));
+    if (!settings_.quiet)
+      (void)write_lines(system_, text_stream::errors, summary_line(outcomes, false));
     // Standard output that was lost has been said already.
-    if (report_name_.empty() || (report_name_ == "-" && output_lost_)) return;
+    if (settings_.report.empty() || (settings_.report == "-" && output_lost_)) return;
     std::string failed = report_.write(outcomes);
     if (failed.empty()) return;
     (void)write_lines(system_, text_stream::errors, "zoneconv: " + failed + "\n");
@@ -164,7 +157,7 @@ class batch {
   // The next zone not yet taken by any converter.
   zone_task* next_task() {
     // Records that standard output no longer takes are not made.
-    if (to_standard_output_ && output_lost_) return nullptr;
+    if (settings_.to_standard_output && output_lost_) return nullptr;
     std::size_t next = next_++;
     return next < tasks_.size() ? &tasks_[next] : nullptr;
   }
@@ -189,7 +182,7 @@ class batch {
                   ? " is the zone file itself"
                   : " is the listed zone file " + zone_file;
       task.result = {0, task.job.zone_file_name + ": " + what, 0, false};
-      task.refused = true;
+      task.settled = true;
     }
   }
 
@@ -204,13 +197,14 @@ class batch {
     if (by_stem.empty()) return;
     for (zone_task& task : tasks_) {
       auto found = by_stem.find(system_.temporary_stem(task.job.converted_file_name));
-      if (found != by_stem.end() && !task.refused) task.job.left_files = found->second;
+      if (found != by_stem.end() && !task.settled) task.job.left_files = found->second;
     }
   }
 
   void convert(zone_task& task, conversion_blocks& blocks, int slot) {
-    task.result = convert_zone_in_blocks(system_, task.job, blocks,
-                                         {slot, flush_, format_, to_standard_output_}, progress_);
+    task.result = convert_zone_in_blocks(
+        system_, task.job, blocks,
+        {slot, !settings_.no_sync, settings_.format, settings_.to_standard_output}, progress_);
     if (task.result.failure.empty()) converted_any_ = true;
   }
 
@@ -292,7 +286,7 @@ class batch {
   // The new names of the converted files reach stable storage with their
   // directory's entries, once, after the last of them.
   void flush_directory() {
-    if (!flush_ || !converted_any_) return;
+    if (settings_.no_sync || !converted_any_) return;
     if (int32_t error = system_.flush_directory(directory_part_)) {
       std::string directory = directory_part_.empty() ? "." : directory_part_;
       (void)write_lines(system_, text_stream::errors,
@@ -315,19 +309,19 @@ class batch {
     const zone_result& result = task.result;
     std::string names = task.job.zone_file_name + " -> " + task.job.converted_file_name;
     if (task.skipped) {
-      if (zone_lines_) say_on_output(names + ": skipped, there already\n");
+      if (zone_lines()) say_on_output(names + ": skipped, there already\n");
     } else if (result.output_failed) {
       say_output_lost(result.error);
-    } else if (result.failure.empty() && to_standard_output_) {
+    } else if (result.failure.empty() && settings_.to_standard_output) {
       // Standard output holds the records: the zone's line goes beside the
       // failures.
-      if (!quiet_) {
+      if (!settings_.quiet) {
         (void)write_lines(
             system_, text_stream::errors,
             task.job.zone_file_name + ": " + std::to_string(result.stars) + " stars\n");
       }
     } else if (result.failure.empty()) {
-      if (zone_lines_) say_on_output(names + ": " + std::to_string(result.stars) + " stars\n");
+      if (zone_lines()) say_on_output(names + ": " + std::to_string(result.stars) + " stars\n");
     } else {
       (void)write_lines(system_, text_stream::errors, "zoneconv: " + result.failure + "\n");
       status_ = 1;
@@ -340,6 +334,10 @@ class batch {
     display_.update(counts());
   }
 
+  // Whether each converted or skipped zone gets its line on standard
+  // output, which the report takes instead when it goes there.
+  bool zone_lines() const { return !settings_.quiet && settings_.report != "-"; }
+
   // A line on standard output, unless it was lost.
   void say_on_output(const std::string& line) {
     if (output_lost_) return;
@@ -348,14 +346,7 @@ class batch {
 
   system_interface& system_;
   progress_display display_;
-  bool flush_;
-  output_format format_;
-  bool to_standard_output_;
-  bool quiet_;
-  bool no_clobber_;
-  bool dry_run_;
-  bool zone_lines_;  // a line on standard output for each converted or skipped zone
-  std::string report_name_;
+  const batch_settings& settings_;
   report_destination report_;
   std::string directory_part_;  // of every converted file's name
   std::vector<zone_task> tasks_;

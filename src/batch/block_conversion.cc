@@ -166,15 +166,26 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
 
 }  // namespace
 
+opened_zone open_zone_file(system_interface& system, const std::string& name) {
+  opened_zone zone;
+  zone.entry = system.find_entry(name);
+  if (zone.entry.found && zone.entry.directory) {
+    zone.failure = failure(name, "Is a directory");
+    return zone;
+  }
+  // Opened even when not found, for the system's own reason.
+  zone.file = system.open_for_reading(name);
+  if (zone.file.error != 0) zone.failure = failed(system, name, zone.file.error);
+  return zone;
+}
+
 zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job,
                                    conversion_blocks& blocks, const converter_settings& settings,
                                    conversion_progress& progress) {
   const std::string& name = job.zone_file_name;
-  directory_entry entry = system.find_entry(name);
-  if (entry.found && entry.directory) return failure(name, "Is a directory");
-  // Opened even when not found, for the system's own reason.
-  opened_file zone = system.open_for_reading(name);
-  if (zone.error != 0) return failed(system, name, zone.error);
+  opened_zone opened = open_zone_file(system, name);
+  if (!opened.is_open()) return opened.failure;
+  const opened_file& zone = opened.file;
   zone_result result;
   if (settings.to_standard_output) {
     record_output out(system, no_file, blocks.output.get(), conversion_blocks::output_size);

@@ -66,6 +66,18 @@ struct zone_result {
   int32_t bytes_ignored = 0;   // after the zone file's last whole record
 };
 
+// A zone file opened for reading, with its directory entry; or, when it
+// cannot be, the failure in the conversion's words: a directory, or the
+// system's own reason for the open.
+struct opened_zone {
+  directory_entry entry;
+  opened_file file;
+  zone_result failure;  // when it is not open
+
+  bool is_open() const { return failure.failure.empty(); }
+};
+opened_zone open_zone_file(system_interface& system, const std::string& name);
+
 zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job,
                                    conversion_blocks& blocks, const converter_settings& settings,
                                    conversion_progress& progress);

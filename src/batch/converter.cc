@@ -12,7 +12,7 @@ void run_converter(const next_zone_task& next, const zone_conversion& convert,
   set_extended_precision_mode();
   conversion_blocks blocks;
   while (zone_task* task = next()) {
-    if (!task->refused) convert(*task, blocks);
+    if (!task->settled) convert(*task, blocks);
     done(*task);
   }
 }

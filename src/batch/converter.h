@@ -10,7 +10,9 @@
 struct zone_task {
   zone_job job;
   zone_result result;
-  bool refused = false;  // its result known before any zone was converted
+  // Its result known before any zone was converted: refused, or skipped
+  // (then skipped is set too); it is not converted.
+  bool settled = false;
   bool skipped = false;  // its converted file there already and left alone
   bool done = false;     // set by whoever waits for the result
 };
@@ -24,7 +26,7 @@ using zone_conversion = std::function<void(zone_task&, conversion_blocks&)>;
 using zone_task_done = std::function<void(zone_task&)>;
 
 // Runs a converter on the calling thread, in blocks of its own. It first
-// establishes the numeric mode of the correction on that thread; a refused
+// establishes the numeric mode of the correction on that thread; a settled
 // zone is handed on to done without a conversion.
 void run_converter(const next_zone_task& next, const zone_conversion& convert,
                    const zone_task_done& done);

@@ -19,35 +19,30 @@ std::string missing_directory(system_interface& system, const std::string& direc
 
 void skip_converted_files_there(system_interface& system, std::vector<zone_task>& tasks) {
   for (zone_task& task : tasks) {
-    if (task.refused) continue;
+    if (task.settled) continue;
     directory_entry entry = system.find_entry(task.job.converted_file_name);
     if (entry.found && !entry.directory && entry.size > 0) {
       task.skipped = true;
-      task.refused = true;  // not to be converted
+      task.settled = true;
     }
   }
 }
 
 zone_outcome planned_outcome(system_interface& system, const zone_task& task,
                              bool to_standard_output) {
-  if (task.refused) return outcome_of(task, to_standard_output);
+  if (task.settled) return outcome_of(task, to_standard_output);
   zone_task planned;
   planned.job = task.job;
   const std::string& name = task.job.zone_file_name;
-  directory_entry entry = system.find_entry(name);
+  // Opened as the conversion opens it, for the same reasons.
+  opened_zone zone = open_zone_file(system, name);
   zone_result& result = planned.result;
-  if (entry.found && entry.directory) {
-    result.failure = name + ": Is a directory";
+  if (!zone.is_open()) {
+    result = zone.failure;
     return outcome_of(planned, to_standard_output);
   }
-  // Opened for the system's own reason, as the conversion opens it.
-  opened_file zone = system.open_for_reading(name);
-  if (zone.error != 0) {
-    result.failure = name + ": " + system.reason_for(zone.error);
-    result.error = zone.error;
-    return outcome_of(planned, to_standard_output);
-  }
-  (void)system.close_file(zone.handle);
+  (void)system.close_file(zone.file.handle);
+  const directory_entry& entry = zone.entry;
   result.stars = entry.size / star_record_size;
   result.bytes_ignored = static_cast<int32_t>(entry.size % star_record_size);
   if (result.stars == 0) result.failure = name + ": empty zone file (no whole record)";

@@ -54,7 +54,7 @@ zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
       outcome.reason = ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored);
     }
   } else {
-    outcome.status = task.refused              ? zone_status::refused
+    outcome.status = task.settled              ? zone_status::refused
                      : zone_file_missing(task) ? zone_status::missing
                                                : zone_status::failed;
     outcome.reason = result.failure;
