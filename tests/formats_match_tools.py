@@ -3,7 +3,8 @@
 hold exactly what the text lines print: fitsverify finds nothing to say,
 astropy verifies every checksum, astropy and fitsio (CFITSIO) give the same
 integer columns, Python's csv module reads the same values, the values
-printed at the columns' widths (the FITS file's TDISPn) are the text lines,
+printed at the text columns' widths are the text lines, the astropy
+example of the README runs on them,
 and STILTS, where installed, turns the FITS file into zoneconv's own CSV.
 
     formats_match_tools.py ZONECONV MAKE_ZONE [EMULATOR...]
@@ -17,8 +18,12 @@ import tempfile
 
 import fitsio
 import numpy
+import astropy.units as u
 from astropy.io import fits
-from astropy.table import Table
+from astropy.table import QTable, Table
+
+# The widths of the text lines' columns, as the catalogue line is defined.
+WIDTHS = [10, 11, 5, 4, 4, 3, 3, 3, 3, 6, 6, 8, 6, 4, 4, 4, 4, 11, 6, 6, 6, 4, 4]
 
 program, make_zone, *emulator = sys.argv[1:]
 
@@ -69,7 +74,8 @@ with tempfile.TemporaryDirectory() as work:
             header = hdus["ZONE"].header
             if header["ZONE"] != zone or header["NAXIS2"] != len(lines):
                 fail(zone, f"ZONE {header['ZONE']}, NAXIS2 {header['NAXIS2']}, {len(lines)} lines")
-            widths = [int(header[f"TDISP{n}"][1:]) for n in range(1, 24)]
+            if any(key.startswith("TDISP") for key in header):
+                fail(zone, "a TDISPn card, which readers keep on derived columns")
         table = Table.read(base + ".fits", hdu="ZONE")
         by_cfitsio = fitsio.read(base + ".fits", ext="ZONE")
         names = [f"F{n}" for n in range(1, 24)]
@@ -81,6 +87,17 @@ with tempfile.TemporaryDirectory() as work:
             if not numpy.array_equal(numpy.asarray(table[name]), by_cfitsio[name]):
                 fail(zone, f"astropy and fitsio differ in {name}")
         rows = [[int(v) for v in row] for row in zip(*(by_cfitsio[name] for name in names))]
+        # Values derived from a column, and whole rows, print as users print
+        # them.
+        try:
+            str(table["F2"][:5] / 3_600_000)
+            str(QTable.read(base + ".fits", hdu="ZONE")[:2])
+            degrees = table["F2"].quantity.to(u.deg)
+        except ValueError as error:
+            fail(zone, f"astropy cannot print what it read: {error}")
+        else:
+            if not numpy.allclose(degrees.value, by_cfitsio["F2"] / 3_600_000, rtol=1e-15, atol=0):
+                fail(zone, "F2 in degrees by its unit is not F2 / 3600000")
 
         with open(base + ".csv", newline="") as f:
             read = list(csv.reader(f))
@@ -89,14 +106,14 @@ with tempfile.TemporaryDirectory() as work:
         if [[int(v) for v in row] for row in read[1:]] != rows:
             fail(zone, "the CSV values are not the FITS values")
 
-        printed = ["".join("%*d" % (w, v) for w, v in zip(widths, row)) for row in rows]
+        printed = ["".join("%*d" % (w, v) for w, v in zip(WIDTHS, row)) for row in rows]
         if printed != lines:
             fail(zone, "the FITS values at the columns' widths are not the text lines")
         # A line whose values all fit has its columns in place.
-        ends = numpy.cumsum(widths)
+        ends = numpy.cumsum(WIDTHS)
         for line, row in zip(lines, rows):
             if len(line) == ends[-1]:
-                parsed = [int(line[e - w:e]) for e, w in zip(ends, widths)]
+                parsed = [int(line[e - w:e]) for e, w in zip(ends, WIDTHS)]
                 if parsed != row:
                     fail(zone, f"the text line {line!r} parsed by position is {parsed}")
                     break

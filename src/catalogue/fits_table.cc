@@ -220,8 +220,6 @@ std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
     header.string(numbered("TTYPE", c.field), numbered("F", c.field));
     header.string(numbered("TFORM", c.field), fits_field_size(c) == 4 ? "1J" : "1I");
     if (c.field == declination_field) header.string(numbered("TUNIT", c.field), "mas");
-    // The width of the column in the text lines.
-    header.string(numbered("TDISP", c.field), numbered("I", c.width));
     header.string(numbered("TCOMM", c.field), column_comment(c));
   }
   header.string("EXTNAME", "ZONE");

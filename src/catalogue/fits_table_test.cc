@@ -61,7 +61,10 @@ TEST(FitsTable, TableHeaderKeepsItsSizeAndSaysWhatItHolds) {
   EXPECT_EQ(card_starting(few, "TFORM4 ").substr(0, 20), "TFORM4  = '1I      '");
   EXPECT_EQ(card_starting(few, "TTYPE23").substr(0, 20), "TTYPE23 = 'F23     '");
   EXPECT_EQ(card_starting(few, "TUNIT2 ").substr(0, 20), "TUNIT2  = 'mas     '");
-  EXPECT_EQ(card_starting(few, "TDISP2 ").substr(0, 20), "TDISP2  = 'I11     '");
+  // No display format: readers carry one over to values derived from a
+  // column, where an integer format fails, and print too narrow a field
+  // as stars.
+  EXPECT_EQ(few.find("TDISP"), std::string::npos);
   EXPECT_EQ(card_starting(few, "EXTNAME").substr(0, 20), "EXTNAME = 'ZONE    '");
   EXPECT_EQ(card_starting(few, "ZONE   ").substr(0, 30), "ZONE    =                    7");
   EXPECT_EQ(cards_of(few).back(), std::string(80, ' '));
