@@ -20,6 +20,24 @@ std::string numbered(std::string_view name, long long number) {
   return text;
 }
 
+// The keyword and "= " take 10 columns, a value 20 (a string value of at
+// most 18 characters between its quotes included), " / " 3.
+constexpr std::size_t comment_room = card_size - 10 - 20 - 3;
+constexpr std::size_t history_room = card_size - 8;
+
+// A comment or a HISTORY text, checked when the program is compiled: one
+// too long for its card stops the build instead of being cut off.
+template <std::size_t room>
+struct card_text {
+  constexpr card_text() = default;
+  // NOLINTNEXTLINE(google-explicit-constructor,hicpp-explicit-conversions): from literals
+  consteval card_text(const char* literal) : text(literal) {
+    if (text.size() > room) throw "a card's text longer than the card leaves room for";
+  }
+  std::string_view text;
+};
+using card_comment = card_text<comment_room>;
+
 // Adds cards to a header.
 class cards {
  public:
@@ -29,18 +47,18 @@ class cards {
     text_ += card;
   }
 
-  void number(std::string_view key, long long value, std::string_view comment = {}) {
+  void number(std::string_view key, long long value, card_comment comment = {}) {
     std::string text = std::to_string(value);
     add(keyword(key) + std::string(20 - text.size(), ' ') + text + note(comment));
   }
 
-  void logical(std::string_view key, bool value, std::string_view comment = {}) {
+  void logical(std::string_view key, bool value, card_comment comment = {}) {
     add(keyword(key) + std::string(19, ' ') + (value ? "T" : "F") + note(comment));
   }
 
   // A string of at least eight characters between its quotes; a quote in
-  // it is doubled.
-  void string(std::string_view key, std::string_view value, std::string_view comment = {}) {
+  // it is doubled. A comment is for values of at most 18 characters.
+  void string(std::string_view key, std::string_view value, card_comment comment = {}) {
     std::string quoted;
     for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
     if (quoted.size() < 8) quoted.resize(8, ' ');
@@ -49,7 +67,7 @@ class cards {
     add(keyword(key) + text + note(comment));
   }
 
-  void history(std::string_view text) { add("HISTORY " + std::string(text)); }
+  void history(card_text<history_room> text) { add("HISTORY " + std::string(text.text)); }
 
   // The END card and blanks to the end of the block.
   std::string finish() {
@@ -65,8 +83,8 @@ class cards {
     return text + "= ";
   }
 
-  static std::string note(std::string_view comment) {
-    return comment.empty() ? std::string() : " / " + std::string(comment);
+  static std::string note(card_comment comment) {
+    return comment.text.empty() ? std::string() : " / " + std::string(comment.text);
   }
 
   std::string text_;
@@ -200,7 +218,7 @@ std::string fits_primary_header() {
   cards header;
   header.logical("SIMPLE", true, "conforms to the FITS standard");
   header.number("BITPIX", 8);
-  header.number("NAXIS", 0, "no data: the stars are in the table that follows");
+  header.number("NAXIS", 0, "no data: the stars are in the next HDU");
   header.logical("EXTEND", true);
   add_checksum_cards(header, 0);
   return with_checksum(header.finish(), 0);

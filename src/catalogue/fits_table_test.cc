@@ -1,5 +1,6 @@
 #include "catalogue/fits_table.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,30 @@ TEST(FitsTable, TableHeaderKeepsItsSizeAndSaysWhatItHolds) {
   for (const std::string& card : cards_of(few)) {
     for (char c : card) ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << card;
   }
+}
+
+// A value cut off at the card's end loses its closing quote or its last
+// digits; comments are checked as the program is compiled.
+TEST(FitsTable, EveryCardHoldsItsWholeValue) {
+  std::string headers = fits_primary_header() + fits_table_header(INT32_MIN, INT64_MAX, ~0u) +
+                        fits_table_header(0, 0, 0);
+  for (const std::string& card : cards_of(headers)) {
+    if (card.compare(8, 2, "= ") != 0) continue;  // HISTORY, END, blanks
+    std::string value = card.substr(10);
+    if (value[0] == '\'') {
+      std::size_t close = value.find("' ", 1);
+      ASSERT_NE(close, std::string::npos) << card;
+      EXPECT_GE(close, 9u) << "a string value of fewer than 8 characters: " << card;
+    } else {
+      std::size_t end = value.find_last_not_of(' ', 19);
+      ASSERT_EQ(end, 19u) << "a value not right-aligned to column 30: " << card;
+      EXPECT_TRUE(value.find_first_not_of(' ', 20) == std::string::npos ||
+                  value.compare(20, 3, " / ") == 0)
+          << card;
+    }
+  }
+  EXPECT_NE(headers.find("NAXIS2  =  9223372036854775807 / stars"), std::string::npos);
+  EXPECT_NE(headers.find("ZONE    =          -2147483648 / zone number"), std::string::npos);
 }
 
 // Known encodings: the complement of the sum, four characters for each of
