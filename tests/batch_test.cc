@@ -339,6 +339,31 @@ TEST(Batch, ZoneWhoseConvertedFileIsAnotherListedZoneFileIsRefusedBeforeAnything
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/linked007"));
 }
 
+// The zone file a zone before would make is refused as well, under any
+// spelling of its directory: converting it would read another zone's text.
+TEST(Batch, ZoneWhoseConvertedFileWouldBeAListedZoneFileNotYetThereIsRefused) {
+  temp_directory dir;
+  make_directories(dir);
+  std::filesystem::create_directory(dir / "a");
+  write_file(dir / "a/z007", worked_example_zone(2));
+  ASSERT_EQ(symlink("a", (dir / "linked").c_str()), 0);
+  for (const char* fnbase : {"a/z1", "./a//z1", "linked/z1", "a/../a/z1"}) {
+    for (const char* jobs : {"1", "2"}) {
+      run_result run = run_batch(dir, {"-j", jobs, "-p", "a/", "-f", fnbase, "7,1007"});
+      std::string what = std::string(fnbase) + " at -j " + jobs;
+      EXPECT_EQ(run.exit_status, 1) << what;
+      EXPECT_EQ(run.errors,
+                "zoneconv: a/z007: the converted file " + std::string(fnbase) +
+                    "007 is the listed zone file a/z1007\n"
+                    "zoneconv: a/z1007: No such file or directory\n"
+                    "zoneconv: 0 of 2 zones converted, 0 stars; not converted: 7,1007\n")
+          << what;
+      EXPECT_EQ(run.output, "") << what;
+      EXPECT_FALSE(file_exists(dir / "a/z1007")) << what;
+    }
+  }
+}
+
 // The files of out/ that are not whole converted files of one record: an
 // unfinished one, or an empty one made to hold a name.
 std::vector<std::string> files_not_converted(const std::string& out) {

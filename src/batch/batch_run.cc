@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "batch/converter.h"
 #include "batch/progress.h"
@@ -162,25 +164,46 @@ class batch {
     return next < tasks_.size() ? &tasks_[next] : nullptr;
   }
 
-  // The same file by identity, as the check of each zone against its own
-  // converted file finds it, but across all the listed zones.
+  // Where a name puts its file: the directory by identity and the last
+  // component as the file system compares it; nothing when the directory
+  // is not there. Two names of one place are one file, whether or not it
+  // is there yet, however the directory is spelled or linked.
+  std::optional<std::pair<file_identity, std::string>> place_of(const std::string& name) {
+    std::string_view component = last_path_component(name);
+    std::string directory = name.substr(0, name.size() - component.size());
+    std::optional<file_identity> found = system_.identity_of(directory.empty() ? "./" : directory);
+    if (!found) return std::nullopt;
+    return std::make_pair(*found, component_as_compared(component));
+  }
+
+  // Before anything is written: a zone whose converted file is one of the
+  // listed zone files, found by identity (another name, a link) or by its
+  // place, is refused, so that no zone file is ever written or read back
+  // as another zone, whether it is there yet or a zone before makes it.
   void refuse_zones_converted_into_listed_zones() {
-    std::unordered_map<file_identity, std::size_t, identity_hash> zone_files;
+    std::unordered_map<file_identity, std::size_t, identity_hash> by_identity;
+    std::map<std::pair<file_identity, std::string>, std::size_t> by_place;
     for (std::size_t place = 0; place < tasks_.size(); ++place) {
-      if (auto identity = system_.identity_of(tasks_[place].job.zone_file_name)) {
-        zone_files.emplace(*identity, place);
-      }
+      const std::string& zone_file = tasks_[place].job.zone_file_name;
+      if (auto identity = system_.identity_of(zone_file)) by_identity.emplace(*identity, place);
+      if (auto where = place_of(zone_file)) by_place.emplace(std::move(*where), place);
     }
-    if (zone_files.empty()) return;
-    for (zone_task& task : tasks_) {
-      std::optional<file_identity> identity = system_.identity_of(task.job.converted_file_name);
-      auto found = identity ? zone_files.find(*identity) : zone_files.end();
-      if (found == zone_files.end()) continue;
-      const std::string& zone_file = tasks_[found->second].job.zone_file_name;
-      std::string what = "the converted file " + task.job.converted_file_name;
-      what += system_.identity_of(task.job.zone_file_name) == identity
-                  ? " is the zone file itself"
-                  : " is the listed zone file " + zone_file;
+    for (std::size_t place = 0; place < tasks_.size(); ++place) {
+      zone_task& task = tasks_[place];
+      const std::string& converted = task.job.converted_file_name;
+      std::optional<std::size_t> listed;
+      if (auto identity = system_.identity_of(converted)) {
+        auto found = by_identity.find(*identity);
+        if (found != by_identity.end()) listed = found->second;
+      }
+      if (auto where = place_of(converted); !listed && where) {
+        auto found = by_place.find(*where);
+        if (found != by_place.end()) listed = found->second;
+      }
+      if (!listed) continue;
+      std::string what = "the converted file " + converted;
+      what += *listed == place ? " is the zone file itself"
+                               : " is the listed zone file " + tasks_[*listed].job.zone_file_name;
       task.result = {0, task.job.zone_file_name + ": " + what, 0, false};
       task.settled = true;
     }

@@ -497,3 +497,5 @@ std::string_view last_path_component(std::string_view path) {
   std::string_view::size_type slash = path.find_last_of('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
+
+std::string component_as_compared(std::string_view component) { return std::string(component); }

@@ -394,3 +394,11 @@ std::string_view last_path_component(std::string_view path) {
   std::string_view::size_type separator = path.find_last_of("\\/");
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
+
+std::string component_as_compared(std::string_view component) {
+  std::string compared(component);
+  for (char& c : compared) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return compared;
+}

@@ -19,6 +19,7 @@
 // rather than race.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,7 +68,7 @@ struct [[nodiscard]] temporary_file {
 struct file_identity {
   uint64_t device = 0;
   uint64_t index = 0;
-  bool operator==(const file_identity&) const = default;
+  auto operator<=>(const file_identity&) const = default;
 };
 
 // A converted file's name held against other conversions while a zone is
@@ -201,6 +202,11 @@ std::string spelled_in_ansi_character_set(char32_t letter);
 // carriage return and a line feed on Windows. (The dialogue and the
 // converted files end theirs with both everywhere.)
 extern const std::string_view text_line_end;
+
+// A last component as the file system compares names: unchanged on
+// POSIX; on Windows, whose names ignore case, with its ASCII letters in
+// lower case. From any thread.
+std::string component_as_compared(std::string_view component);
 
 // The last component of a path as the system writes paths: what follows
 // the last '/' on POSIX, the last '\' or '/' on Windows. From any thread.
