@@ -880,6 +880,8 @@ TEST(Batch, ReportThatCannotBeMadeOrWrittenIsSaidWithStatusOne) {
   for (const report_case& c :
        {report_case{"missing/r.tsv", "missing/r.tsv: No such file or directory", false},
         report_case{"in/z001", "the report in/z001 is the listed zone file in/z001", false},
+        report_case{"./in//z001", "the report ./in//z001 is the listed zone file in/z001", false},
+        report_case{"out/001", "the report out/001 is the converted file of zone 1", false},
         report_case{"/dev/full", "/dev/full: No space left on device", true}}) {
     std::filesystem::remove(dir / "out/001");
     run_result run = run_batch(dir, {"-q", "-p", "in/", "-f", "out/", "--report", c.report, "1"});

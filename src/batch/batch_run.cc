@@ -15,13 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <utility>
 
 #include "batch/converter.h"
+#include "batch/listed_files.h"
 #include "batch/progress.h"
 #include "batch/report_table.h"
 #include "batch/run_plan.h"
@@ -37,12 +36,6 @@ namespace {
 // The most files one converter has open at once: the zone file, the
 // converted file's name, and then a file left beside it or the new one.
 constexpr int descriptors_per_converter = 3;
-
-struct identity_hash {
-  std::size_t operator()(const file_identity& identity) const {
-    return std::hash<uint64_t>()(identity.index * 31 + identity.device);
-  }
-};
 
 class batch {
  public:
@@ -97,12 +90,10 @@ class batch {
   bool plan() {
     std::string stop;
     if (!settings_.to_standard_output) stop = missing_directory(system_, directory_part_);
-    if (stop.empty() && !settings_.report.empty()) {
-      std::vector<std::string> zone_files;
-      zone_files.reserve(tasks_.size());
-      for (const zone_task& task : tasks_) zone_files.push_back(task.job.zone_file_name);
-      stop = report_.open(settings_.report, zone_files);
+    if (stop.empty() && !settings_.report.empty() && settings_.report != "-") {
+      stop = report_refusal();
     }
+    if (stop.empty() && !settings_.report.empty()) stop = report_.open(settings_.report);
     if (!stop.empty()) {
       (void)write_lines(system_, text_stream::errors, "zoneconv: " + stop + "\n");
       return false;
@@ -164,42 +155,18 @@ class batch {
     return next < tasks_.size() ? &tasks_[next] : nullptr;
   }
 
-  // Where a name puts its file: the directory by identity and the last
-  // component as the file system compares it; nothing when the directory
-  // is not there. Two names of one place are one file, whether or not it
-  // is there yet, however the directory is spelled or linked.
-  std::optional<std::pair<file_identity, std::string>> place_of(const std::string& name) {
-    std::string_view component = last_path_component(name);
-    std::string directory = name.substr(0, name.size() - component.size());
-    std::optional<file_identity> found = system_.identity_of(directory.empty() ? "./" : directory);
-    if (!found) return std::nullopt;
-    return std::make_pair(*found, component_as_compared(component));
-  }
-
   // Before anything is written: a zone whose converted file is one of the
-  // listed zone files, found by identity (another name, a link) or by its
-  // place, is refused, so that no zone file is ever written or read back
-  // as another zone, whether it is there yet or a zone before makes it.
+  // listed zone files, there or not yet, is refused, so that no zone file
+  // is ever written, or read back as another zone.
   void refuse_zones_converted_into_listed_zones() {
-    std::unordered_map<file_identity, std::size_t, identity_hash> by_identity;
-    std::map<std::pair<file_identity, std::string>, std::size_t> by_place;
+    listed_files zone_files(system_);
     for (std::size_t place = 0; place < tasks_.size(); ++place) {
-      const std::string& zone_file = tasks_[place].job.zone_file_name;
-      if (auto identity = system_.identity_of(zone_file)) by_identity.emplace(*identity, place);
-      if (auto where = place_of(zone_file)) by_place.emplace(std::move(*where), place);
+      zone_files.add(tasks_[place].job.zone_file_name, place);
     }
     for (std::size_t place = 0; place < tasks_.size(); ++place) {
       zone_task& task = tasks_[place];
       const std::string& converted = task.job.converted_file_name;
-      std::optional<std::size_t> listed;
-      if (auto identity = system_.identity_of(converted)) {
-        auto found = by_identity.find(*identity);
-        if (found != by_identity.end()) listed = found->second;
-      }
-      if (auto where = place_of(converted); !listed && where) {
-        auto found = by_place.find(*where);
-        if (found != by_place.end()) listed = found->second;
-      }
+      std::optional<std::size_t> listed = zone_files.find(converted);
       if (!listed) continue;
       std::string what = "the converted file " + converted;
       what += *listed == place ? " is the zone file itself"
@@ -207,6 +174,29 @@ class batch {
       task.result = {0, task.job.zone_file_name + ": " + what, 0, false};
       task.settled = true;
     }
+  }
+
+  // A report that would be one of the run's zone files or converted
+  // files, there or not yet: the refusal, else empty.
+  std::string report_refusal() {
+    listed_files zone_files(system_);
+    listed_files converted_files(system_);
+    for (std::size_t place = 0; place < tasks_.size(); ++place) {
+      zone_files.add(tasks_[place].job.zone_file_name, place);
+      if (!settings_.to_standard_output) {
+        converted_files.add(tasks_[place].job.converted_file_name, place);
+      }
+    }
+    const std::string& report = settings_.report;
+    if (auto listed = zone_files.find(report)) {
+      return "the report " + report + " is the listed zone file " +
+             tasks_[*listed].job.zone_file_name;
+    }
+    if (auto listed = converted_files.find(report)) {
+      return "the report " + report + " is the converted file of zone " +
+             std::to_string(tasks_[*listed].job.zone);
+    }
+    return {};
   }
 
   // Each zone gets the files left beside its converted file; each of them

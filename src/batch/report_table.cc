@@ -49,20 +49,9 @@ report_destination::~report_destination() {
   if (file_ != no_file) (void)system_.close_file(file_);
 }
 
-std::string report_destination::open(const std::string& name,
-                                     const std::vector<std::string>& zone_files) {
+std::string report_destination::open(const std::string& name) {
   name_ = name;
   if (name == "-") return {};
-  if (std::optional<file_identity> identity = system_.identity_of(name)) {
-    for (const std::string& zone_file : zone_files) {
-      if (system_.identity_of(zone_file) == identity) {
-        std::string refusal = "the report " + name;
-        refusal += " is the listed zone file ";
-        refusal += zone_file;
-        return refusal;
-      }
-    }
-  }
   opened_file opened = system_.create_for_writing(name, no_file);
   if (opened.error != 0) return name + ": " + system_.reason_for(opened.error);
   file_ = opened.handle;

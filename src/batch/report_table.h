@@ -29,9 +29,8 @@ class report_destination {
   ~report_destination();
 
   // Opens the destination; the message (without "zoneconv: ") when it
-  // cannot be, else empty. A name that is one of the zone files is
-  // refused before it is emptied.
-  std::string open(const std::string& name, const std::vector<std::string>& zone_files);
+  // cannot be, else empty.
+  std::string open(const std::string& name);
   // Writes the table and closes the file; the message of a failure, else
   // empty.
   std::string write(const std::vector<zone_outcome>& outcomes);
