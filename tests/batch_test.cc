@@ -938,6 +938,13 @@ TEST(Batch, StandardOutputGetsTheConvertedFilesOneAfterAnother) {
   std::string second = read_file(dir / "out/002.csv");
   EXPECT_EQ(csv.output, read_file(dir / "out/001.csv") + second.substr(second.find('\n') + 1));
   EXPECT_TRUE(std::filesystem::is_empty(dir / "empty"));
+  // No converted file is made, so -f plays no part: a missing directory,
+  // a directory without its separator.
+  for (const char* fnbase : {"missing/", "out"}) {
+    run_result unused = run_batch(dir, {"-qc", "-p", "in/", "-f", fnbase, "2"});
+    EXPECT_EQ(unused.exit_status, 0) << fnbase << ": " << unused.errors;
+    EXPECT_EQ(unused.output, read_file(dir / "out/002")) << fnbase;
+  }
 
   run_result fits = run_batch(dir, {"-c", "--format", "fits", "-p", "in/", "1"});
   EXPECT_EQ(fits.exit_status, 2);

@@ -297,9 +297,10 @@ class batch {
   }
 
   // The new names of the converted files reach stable storage with their
-  // directory's entries, once, after the last of them.
+  // directory's entries, once, after the last of them; standard output
+  // makes none.
   void flush_directory() {
-    if (settings_.no_sync || !converted_any_) return;
+    if (settings_.no_sync || settings_.to_standard_output || !converted_any_) return;
     if (int32_t error = system_.flush_directory(directory_part_)) {
       std::string directory = directory_part_.empty() ? "." : directory_part_;
       (void)write_lines(system_, text_stream::errors,

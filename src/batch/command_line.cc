@@ -276,7 +276,8 @@ std::string directory_hint(std::string_view option, const std::string& prefix) {
 
 // A prefix that names a directory puts the files beside it, not in it
 // (-f out writes out007): refused with the fix, since a prefix ending
-// with a separator is almost always what was meant.
+// with a separator is almost always what was meant. With --stdout no
+// converted file is made, and its prefix plays no part.
 std::string directory_without_separator(system_interface& system, const batch_settings& settings) {
   struct named_prefix {
     std::string_view option;
@@ -285,6 +286,7 @@ std::string directory_without_separator(system_interface& system, const batch_se
   for (const named_prefix& named :
        {named_prefix{"--pathz", settings.pathz}, named_prefix{"--fnbase", settings.fnbase}}) {
     const std::string& prefix = named.prefix;
+    if (settings.to_standard_output && &prefix == &settings.fnbase) continue;
     if (!last_path_component(prefix).empty() && system.find_entry(prefix).directory) {
       return directory_hint(named.option, prefix);
     }
