@@ -568,6 +568,44 @@ TEST(Batch, StandardOutputThatCannotBeWrittenIsSaidOnceWithStatusOne) {
   }
 }
 
+// With -c the records are the output: zones standard output did not take
+// are not converted, and a reader that went away ends the run as it ends
+// cat, by SIGPIPE with nothing said.
+TEST(Batch, StandardOutputThatTakesNoRecordsConvertsNoZone) {
+  temp_directory dir;
+  make_directories(dir);
+  for (int zone = 1; zone <= 3; ++zone) {
+    write_file(dir / ("in/z00" + std::to_string(zone)), worked_example_zone(2));
+  }
+  for (auto [output, reason] :
+       {std::pair{run_options::output_kind::dev_full, "No space left on device"},
+        std::pair{run_options::output_kind::pipe_without_reader, "Broken pipe"}}) {
+    for (const char* format : {"text", "csv"}) {
+      run_options options;
+      options.arguments = {"-c", "--format", format, "--report", "r.tsv", "-p", "in/", "1-3"};
+      options.output = output;
+      run_result run = run_program_in(dir, options);
+      std::string what = std::string(reason) + ", " + format;
+      std::string report = "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n";
+      for (int zone = 1; zone <= 3; ++zone) {
+        report += std::to_string(zone) + "\tin/z00" + std::to_string(zone) +
+                  "\t-\t\tfailed\tstandard output: " + reason + "\n";
+      }
+      EXPECT_EQ(read_file(dir / "r.tsv"), report) << what;
+      if (output == run_options::output_kind::pipe_without_reader) {
+        EXPECT_EQ(run.signal, SIGPIPE) << what;
+        EXPECT_EQ(run.errors, "") << what;
+      } else {
+        EXPECT_EQ(run.exit_status, 1) << what;
+        EXPECT_EQ(run.errors,
+                  "zoneconv: write error: No space left on device\n"
+                  "zoneconv: 0 of 3 zones converted, 0 stars; not converted: 1-3\n")
+            << what;
+      }
+    }
+  }
+}
+
 TEST(Batch, UsageErrorsAreStatusTwoInTheProgramsOwnWords) {
   temp_directory dir;
   struct form {

@@ -81,6 +81,7 @@ class batch {
     display_.erase();
     flush_directory();
     end_run();
+    if (output_closed_) system_.end_as_closed_pipe_ends();
     return status_;
   }
 
@@ -131,13 +132,20 @@ class batch {
     return status_;
   }
 
-  // The summary line and the report table, after the last zone.
+  // The summary line and the report table, after the last zone. With
+  // --stdout, the zones that standard output did not take are not
+  // converted, for the same reason as the one it failed in.
   void end_run() {
+    if (settings_.to_standard_output && output_lost_) {
+      for (std::size_t place = next_; place < tasks_.size(); ++place) {
+        if (!tasks_[place].settled) tasks_[place].result = lost_output_;
+      }
+    }
     std::vector<zone_outcome> outcomes;
     outcomes.reserve(tasks_.size());
     for (const zone_task& task : tasks_)
       outcomes.push_back(outcome_of(task, settings_.to_standard_output));
-    if (!settings_.quiet)
+    if (!settings_.quiet && !output_closed_)
       (void)write_lines(system_, text_stream::errors, summary_line(outcomes, false));
     // Standard output that was lost has been said already.
     if (settings_.report.empty() || (settings_.report == "-" && output_lost_)) return;
@@ -288,10 +296,16 @@ class batch {
 
   // Standard output that cannot be written is said once on standard
   // error, and tried no more.
+  // With --stdout the records were what it was for: a reader that went
+  // away ends the run as it ends cat, with nothing said.
   void say_output_lost(int32_t error) {
     if (output_lost_) return;
     output_lost_ = true;
     status_ = 1;
+    lost_output_ = {0, "standard output: " + system_.reason_for(error), error, true};
+    output_closed_ =
+        settings_.to_standard_output && (error == error_no_data || error == error_broken_pipe);
+    if (output_closed_) return;
     (void)write_lines(system_, text_stream::errors,
                       "zoneconv: write error: " + system_.reason_for(error) + "\n");
   }
@@ -369,6 +383,8 @@ class batch {
   std::size_t zones_done_ = 0;
   std::atomic<bool> converted_any_{false};
   bool output_lost_ = false;
+  zone_result lost_output_;     // what a zone that standard output did not take came to
+  bool output_closed_ = false;  // with --stdout, by a reader that went away
   int status_ = 0;
 
   std::atomic<std::size_t> next_{0};

@@ -52,8 +52,10 @@ zone_result convert_records(system_interface& system, file_id zone, const zone_j
   }
   out.finish(format, job.zone, stars);
   if (out.error() != 0) {
-    zone_result lost = failed(system, job.converted_file_name, out.error());
-    lost.output_failed = out.to_standard_output();
+    bool to_output = out.to_standard_output();
+    zone_result lost =
+        failed(system, to_output ? "standard output" : job.converted_file_name, out.error());
+    lost.output_failed = to_output;
     return lost;
   }
   if (stars == 0) return failure(job.zone_file_name, "empty zone file (no whole record)");

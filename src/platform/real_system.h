@@ -48,6 +48,7 @@ class real_system final : public system_interface {
   int32_t remove_file(const std::string& name) override;
   int spare_descriptors() override;
   std::string reason_for(int32_t code) override;
+  void end_as_closed_pipe_ends() override;
   std::string executable_path() override;
   uintptr_t load_base() override;
 

@@ -452,6 +452,11 @@ std::string real_system::reason_for(int32_t code) {
   return reason_text(strerror_r(last_failure.errno_value, buffer, sizeof buffer), buffer);
 }
 
+void real_system::end_as_closed_pipe_ends() {
+  (void)std::signal(SIGPIPE, SIG_DFL);
+  (void)std::raise(SIGPIPE);
+}
+
 // From the system's link to the running executable; where there is none,
 // or it cannot be read, the program goes by its own name.
 std::string real_system::executable_path() {

@@ -364,6 +364,9 @@ std::string real_system::reason_for(int32_t code) {
   return reason;
 }
 
+// Windows has no signal for it: the status says it.
+void real_system::end_as_closed_pipe_ends() {}
+
 std::string real_system::executable_path() {
   char path[MAX_PATH + 1];
   DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);

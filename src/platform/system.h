@@ -186,6 +186,11 @@ class system_interface {
   // FormatMessageA of the code on Windows ("File too large").
   [[nodiscard]] virtual std::string reason_for(int32_t code) = 0;
 
+  // Ends the program as a program that writes a pipe whose reader has gone
+  // ends (SIGPIPE on POSIX, so that a pipeline sees it); returns where the
+  // system has no such end, and the program ends with status 1.
+  virtual void end_as_closed_pipe_ends() = 0;
+
   // The program's own executable: its full file name and its load base.
   // From any thread, at once.
   [[nodiscard]] virtual std::string executable_path() = 0;

@@ -124,6 +124,9 @@ struct test_system : system_interface {
   int spare_descriptors() override;
   // The words the POSIX system has for the errno behind each code.
   std::string reason_for(int32_t code) override;
+  // Only said: the test goes on.
+  bool ended_as_closed_pipe = false;
+  void end_as_closed_pipe_ends() override { ended_as_closed_pipe = true; }
   std::string executable_path() override;
   uintptr_t load_base() override;
 
