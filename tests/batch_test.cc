@@ -77,7 +77,7 @@ TEST(Batch, ConvertsEveryZoneAsTheDialogueDoes) {
   EXPECT_EQ(batch.exit_status, 0) << batch.errors;
   EXPECT_EQ(batch.output,
             "in/z001 -> out/b001: 3000 stars\nin/z002 -> out/b002: 3000 stars\n"
-            "in/z003 -> out/b003: 1500 stars\nin/z1000 -> out/b1000: 1 stars\n");
+            "in/z003 -> out/b003: 1500 stars\nin/z1000 -> out/b1000: 1 star\n");
   // The part record is converted as the dialogue converts it: not at all,
   // but with a word, which changes no status.
   EXPECT_EQ(batch.errors,
@@ -606,6 +606,39 @@ TEST(Batch, StandardOutputThatTakesNoRecordsConvertsNoZone) {
   }
 }
 
+// Zone files named as a shell names them; a list none of whose zone files
+// is there is one line; --existing converts those there and counts the
+// others apart.
+TEST(Batch, ZoneFilesByNameAndZonesThatAreNotThere) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(1));
+  write_file(dir / "in/z003", worked_example_zone(3));
+  std::filesystem::create_directory(dir / "other");
+  write_file(dir / "other/z1004", worked_example_zone(4));
+  run_result named = run_batch(dir, {"-p", "nowhere/", "-f", "out/", "in/z003", "other/z1004"});
+  EXPECT_EQ(named.exit_status, 0) << named.errors;
+  EXPECT_EQ(named.output, "in/z003 -> out/003: 3 stars\nother/z1004 -> out/1004: 4 stars\n");
+  EXPECT_EQ(read_file(dir / "out/1004"), worked_example_lines(4));
+
+  run_result none = run_batch(dir, {"-p", "in/x", "-f", "out/", "1-5"});
+  EXPECT_EQ(none.exit_status, 1);
+  EXPECT_EQ(none.errors,
+            "zoneconv: none of the 5 listed zone files is there (in/xz001 ... in/xz005); "
+            "no zone converted\n");
+  EXPECT_EQ(none.output, "");
+
+  std::filesystem::remove(dir / "out/003");
+  run_result existing =
+      run_batch(dir, {"--existing", "--report", "r.tsv", "-p", "in/", "-f", "out/", "1-5"});
+  EXPECT_EQ(existing.exit_status, 0) << existing.errors;
+  EXPECT_EQ(existing.output, "in/z001 -> out/001: 1 star\nin/z003 -> out/003: 3 stars\n");
+  EXPECT_EQ(existing.errors, "zoneconv: 2 of 5 zones converted, 4 stars; not there: 2,4,5\n");
+  EXPECT_NE(read_file(dir / "r.tsv").find("2\tin/z002\tout/002\t\tmissing\tin/z002: not there\n"),
+            std::string::npos);
+  EXPECT_FALSE(file_exists(dir / "out/002"));
+}
+
 TEST(Batch, UsageErrorsAreStatusTwoInTheProgramsOwnWords) {
   temp_directory dir;
   struct form {
@@ -614,7 +647,7 @@ TEST(Batch, UsageErrorsAreStatusTwoInTheProgramsOwnWords) {
   };
   const form forms[] = {
       {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
-      {{"1-x"}, "not a list of zones: '1-x'"},
+      {{"1-x"}, "not a zone, a range of zones or a zone file: '1-x'"},
       {{"-j", "many", "1"}, "option '--jobs' needs a number, not 'many'"},
       {{"1", "--jobs"}, "option '--jobs' needs a number"},
       {{"-q"}, "no zone to convert"},
@@ -804,7 +837,7 @@ TEST(Batch, SummaryAndReportSayWhatBecameOfEachZone) {
             "in/z001 -> out/001: 2 stars\n"
             "in/z004 -> out/004: skipped, there already\n"
             "in/z006 -> out/006: 3 stars\n"
-            "in/z007 -> out/007: 1 stars\n");
+            "in/z007 -> out/007: 1 star\n");
   EXPECT_EQ(run.errors,
             "zoneconv: in/z001: 5 bytes after the last whole record ignored\n"
             "zoneconv: in/z002: No such file or directory\n"

@@ -43,9 +43,12 @@ class batch {
       : system_(system), display_(system, shown), settings_(settings), report_(system) {
     std::string_view fnbase = settings.fnbase;
     directory_part_ = fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size());
-    for (int32_t zone : settings.zones) {
+    for (std::size_t place = 0; place < settings.zones.size(); ++place) {
+      int32_t zone = settings.zones[place];
       zone_task task;
-      task.job.zone_file_name = zone_file_name(settings.pathz, zone);
+      task.job.zone_file_name = place < settings.zone_files.size()
+                                    ? settings.zone_files[place]
+                                    : zone_file_name(settings.pathz, zone);
       task.job.converted_file_name = converted_file_name(settings.fnbase, zone) +
                                      std::string(file_name_extension(settings.format));
       task.job.zone = zone;
@@ -91,6 +94,7 @@ class batch {
   bool plan() {
     std::string stop;
     if (!settings_.to_standard_output) stop = missing_directory(system_, directory_part_);
+    if (stop.empty()) stop = leave_out_missing_zone_files();
     if (stop.empty() && !settings_.report.empty() && settings_.report != "-") {
       stop = report_refusal();
     }
@@ -104,6 +108,22 @@ class batch {
       if (settings_.no_clobber) skip_converted_files_there(system_, tasks_);
     }
     return true;
+  }
+
+  // A list none of whose zone files is there (a wrong prefix, most
+  // likely) is said in one line, and nothing is converted; with
+  // --existing the zones whose zone file is not there are left out.
+  std::string leave_out_missing_zone_files() {
+    std::size_t there = 0;
+    for (zone_task& task : tasks_) {
+      bool found = system_.find_entry(task.job.zone_file_name).found;
+      there += found ? 1 : 0;
+      if (!found && settings_.existing) task.left_out = task.settled = true;
+    }
+    if (there > 0 || tasks_.size() < 2) return {};
+    return "none of the " + std::to_string(tasks_.size()) + " listed zone files is there (" +
+           tasks_.front().job.zone_file_name + " ... " + tasks_.back().job.zone_file_name +
+           "); no zone converted";
   }
 
   // The dry run: each zone's line on standard output, in the order
@@ -123,7 +143,8 @@ class batch {
       if (planned.status == zone_status::converted && !planned.reason.empty()) {
         (void)write_lines(system_, text_stream::errors, "zoneconv: " + planned.reason + "\n");
       }
-      if (planned.status != zone_status::converted && planned.status != zone_status::skipped) {
+      if (planned.status != zone_status::converted && planned.status != zone_status::skipped &&
+          !planned.left_out) {
         status_ = 1;
       }
     }
@@ -336,7 +357,9 @@ class batch {
     display_.erase();
     const zone_result& result = task.result;
     std::string names = task.job.zone_file_name + " -> " + task.job.converted_file_name;
-    if (task.skipped) {
+    if (task.left_out) {
+      // Counted in the summary alone.
+    } else if (task.skipped) {
       if (zone_lines()) say_on_output(names + ": skipped, there already\n");
     } else if (result.output_failed) {
       say_output_lost(result.error);
@@ -344,12 +367,11 @@ class batch {
       // Standard output holds the records: the zone's line goes beside the
       // failures.
       if (!settings_.quiet) {
-        (void)write_lines(
-            system_, text_stream::errors,
-            task.job.zone_file_name + ": " + std::to_string(result.stars) + " stars\n");
+        (void)write_lines(system_, text_stream::errors,
+                          task.job.zone_file_name + ": " + star_count(result.stars) + "\n");
       }
     } else if (result.failure.empty()) {
-      if (zone_lines()) say_on_output(names + ": " + std::to_string(result.stars) + " stars\n");
+      if (zone_lines()) say_on_output(names + ": " + star_count(result.stars) + "\n");
     } else {
       (void)write_lines(system_, text_stream::errors, "zoneconv: " + result.failure + "\n");
       status_ = 1;

@@ -23,8 +23,13 @@ struct batch_settings {
   bool to_standard_output = false;
   bool no_clobber = false;  // a converted file there already is left alone
   bool dry_run = false;     // what each zone would do said, nothing written
-  std::string report;       // the file the report table goes to; "-" standard output
+  // Only the listed zones whose zone file is there are converted; the
+  // others are counted apart, and change no exit status.
+  bool existing = false;
+  std::string report;  // the file the report table goes to; "-" standard output
   std::vector<int32_t> zones;
+  // Each zone's zone file as listed; where there is none, PATHZz007.
+  std::vector<std::string> zone_files;
 };
 
 // Every zone is attempted, whatever became of the others, and the run

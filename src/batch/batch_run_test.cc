@@ -30,7 +30,7 @@ TEST(BatchRun, ReportsEveryZoneInTheListedOrder) {
   settings.fnbase = "out/";
   settings.zones = {3, 2, 4, 1};
   EXPECT_EQ(run_batch(system, settings), 1);
-  EXPECT_EQ(system.output, lines({"in/z003 -> out/003: 3 stars", "in/z001 -> out/001: 1 stars"}));
+  EXPECT_EQ(system.output, lines({"in/z003 -> out/003: 3 stars", "in/z001 -> out/001: 1 star"}));
   EXPECT_EQ(system.error_output,
             lines({"zoneconv: in/z002: empty zone file (no whole record)",
                    "zoneconv: in/z004: No such file or directory",

@@ -16,7 +16,9 @@ const std::string_view help_text =
     "With no argument at all, zoneconv is its conversion dialogue.\n"
     "\n"
     "  ZONE                 a zone number or a range, such as 7 or 1-288;\n"
-    "                       commas join several (1-288,300)\n"
+    "                       commas join several (1-288,300); or a zone file\n"
+    "                       by its name, such as zones/z007 (zone 7, read\n"
+    "                       from there whatever -p says); 100000 at most\n"
     "  -p, --pathz PATHZ    the zone-file prefix (default D:\\qz\\)\n"
     "  -f, --fnbase FNBASE  the converted-file prefix (default qzc)\n"
     "  -j, --jobs N         zones converted at once (by default, and with 0:\n"
@@ -26,6 +28,8 @@ const std::string_view help_text =
     "  -n, --no-clobber     leave alone a converted file that is there and\n"
     "                       not empty: its zone is skipped, and counts as\n"
     "                       done, so that running again resumes\n"
+    "      --existing       convert the listed zones whose zone file is\n"
+    "                       there, and count the others apart\n"
     "      --dry-run        say what each zone would do (read, write,\n"
     "                       missing, refused, skipped), and write nothing\n"
     "      --report FILE    a tab-separated table of the zones for scripts\n"
@@ -138,6 +142,7 @@ constexpr option options[] = {
     {'c', "stdout", {}, set_flag<&batch_settings::to_standard_output>},
     {'n', "no-clobber", {}, set_flag<&batch_settings::no_clobber>},
     {'\0', "dry-run", {}, set_flag<&batch_settings::dry_run>},
+    {'\0', "existing", {}, set_flag<&batch_settings::existing>},
     {'\0', "report", "a file name", set_report},
     {'h', "help", {}, set_action<command_line::action::help>},
     {'V', "version", {}, set_action<command_line::action::version>},
@@ -326,11 +331,23 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
     return usage_error("--dry-run writes no report");
   }
   if (settings.jobs == 0) settings.jobs = processors;
-  zone_list zones;
+  zone_list zones(settings.pathz);
   for (std::string_view word : zone_words) {
-    if (!zones.add(word)) return usage_error("not a list of zones: " + quoted(word));
+    switch (zones.add(word)) {
+      case listing::added:
+        continue;
+      case listing::not_a_list:
+        return usage_error("not a zone, a range of zones or a zone file: " + quoted(word));
+      case listing::too_many:
+        return usage_error("more than " + std::to_string(most_listed_zones) +
+                           " zones listed, the most a run takes: " + quoted(word));
+      case listing::zone_listed_twice:
+        return usage_error("one zone listed as " + zones.first_zone_file() + " and as " +
+                           zones.other_zone_file() + ": its converted file can hold only one");
+    }
   }
   settings.zones = zones.zones();
+  settings.zone_files = zones.zone_files();
   if (settings.zones.empty()) return usage_error("no zone to convert");
   return line;
 }

@@ -13,8 +13,9 @@ struct zone_task {
   // Its result known before any zone was converted: refused, or skipped
   // (then skipped is set too); it is not converted.
   bool settled = false;
-  bool skipped = false;  // its converted file there already and left alone
-  bool done = false;     // set by whoever waits for the result
+  bool skipped = false;   // its converted file there already and left alone
+  bool left_out = false;  // with --existing, its zone file not there
+  bool done = false;      // set by whoever waits for the result
 };
 
 // The converter's next zone, or nullptr when there is none.

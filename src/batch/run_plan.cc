@@ -53,8 +53,7 @@ std::string plan_line(const zone_outcome& planned) {
   std::string line(status_name(planned.status));
   switch (planned.status) {
     case zone_status::converted:
-      line = "read " + planned.zone_file + " (" + std::to_string(planned.stars) +
-             " stars), write " +
+      line = "read " + planned.zone_file + " (" + star_count(planned.stars) + "), write " +
              (planned.converted_file == "-" ? "standard output" : planned.converted_file);
       break;
     case zone_status::missing:

@@ -45,7 +45,11 @@ zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
   outcome.zone_file = task.job.zone_file_name;
   outcome.converted_file = to_standard_output ? "-" : task.job.converted_file_name;
   const zone_result& result = task.result;
-  if (task.skipped) {
+  if (task.left_out) {
+    outcome.status = zone_status::missing;
+    outcome.reason = task.job.zone_file_name + ": not there";
+    outcome.left_out = true;
+  } else if (task.skipped) {
     outcome.status = zone_status::skipped;
     outcome.reason = task.job.converted_file_name + ": there already";
   } else if (result.failure.empty()) {
@@ -61,6 +65,8 @@ zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
   }
   return outcome;
 }
+
+std::string star_count(uint64_t stars) { return counted(stars, "star"); }
 
 std::string ignored_bytes_text(const std::string& zone_file, int32_t bytes) {
   return zone_file + ": " + counted(static_cast<uint64_t>(bytes), "byte") +
@@ -91,8 +97,11 @@ std::string summary_line(const std::vector<zone_outcome>& outcomes, bool dry_run
   uint64_t stars = 0;
   uint64_t skipped = 0;
   std::vector<int32_t> not_converted;
+  std::vector<int32_t> not_there;
   for (const zone_outcome& outcome : outcomes) {
-    if (outcome.status == zone_status::converted) {
+    if (outcome.left_out) {
+      not_there.push_back(outcome.zone);
+    } else if (outcome.status == zone_status::converted) {
       ++converted;
       stars += outcome.stars;
     } else if (outcome.status == zone_status::skipped) {
@@ -111,5 +120,6 @@ std::string summary_line(const std::vector<zone_outcome>& outcomes, bool dry_run
   line += std::string(verb) + counted(stars, "star");
   if (skipped > 0) line += ", " + std::to_string(skipped) + (dry_run ? " to skip" : " skipped");
   if (!not_converted.empty()) line += "; not converted: " + pasteable_zone_list(not_converted);
+  if (!not_there.empty()) line += "; not there: " + pasteable_zone_list(not_there);
   return line + "\n";
 }

@@ -29,11 +29,15 @@ struct zone_outcome {
   // Why it was not converted, or what was ignored of a converted zone, in
   // the words of its line on standard error (without "zoneconv: ").
   std::string reason;
+  bool left_out = false;  // missing, and with --existing counted apart
 };
 
 // The outcome of a zone whose task is done; its converted file "-" when
 // the records went to standard output.
 zone_outcome outcome_of(const zone_task& task, bool to_standard_output);
+
+// "1 star", "2 stars".
+std::string star_count(uint64_t stars);
 
 // "zone file: N bytes after the last whole record ignored".
 std::string ignored_bytes_text(const std::string& zone_file, int32_t bytes);
@@ -43,5 +47,6 @@ std::string ignored_bytes_text(const std::string& zone_file, int32_t bytes);
 std::string pasteable_zone_list(const std::vector<int32_t>& zones);
 
 // "zoneconv: 282 of 288 zones converted, 30490631 stars; not converted:
-// 17,42", ended by '\n'; a dry run says what a run would do.
+// 17,42", ended by '\n', and "; not there: 2-5" for the zones --existing
+// leaves out; a dry run says what a run would do.
 std::string summary_line(const std::vector<zone_outcome>& outcomes, bool dry_run);

@@ -30,8 +30,8 @@ TEST(RunSummary, ZoneListsAreRangesOnlyWhereTheyGiveTheSameZonesBack) {
   for (const list_case& c : cases) {
     std::string list = pasteable_zone_list(c.zones);
     EXPECT_EQ(list, c.list);
-    zone_list read;
-    EXPECT_TRUE(read.add(list)) << list;
+    zone_list read("in/");
+    EXPECT_EQ(read.add(list), listing::added) << list;
     EXPECT_EQ(read.zones(), c.zones) << list;
   }
 }

@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "dialogue/file_names.h"
+#include "platform/system.h"
+
 namespace {
 
 // A zone number: decimal digits only, 1 to 2147483647.
@@ -25,27 +28,59 @@ bool read_item(std::string_view item, int32_t& first, int32_t& last) {
 
 }  // namespace
 
-bool zone_list::add(std::string_view word) {
+std::optional<int32_t> zone_of_zone_file(std::string_view name) {
+  std::string_view component = last_path_component(name);
+  std::string_view::size_type z = component.rfind('z');
+  int32_t zone = 0;
+  if (z == std::string_view::npos || !read_zone(component.substr(z + 1), zone)) return {};
+  return zone;
+}
+
+listing zone_list::add(std::string_view word) {
   // What this word adds is taken back when a later item of it fails.
   const std::size_t before = zones_.size();
-  auto take_back = [&] {
+  auto take_back = [&](listing why) {
     for (std::size_t at = before; at < zones_.size(); ++at) listed_.erase(zones_[at]);
     zones_.resize(before);
-    return false;
+    zone_files_.resize(before);
+    return why;
   };
+  if (std::optional<int32_t> zone = zone_of_zone_file(word)) {
+    listing added = add_zone(*zone, std::string(word));
+    return added == listing::added ? added : take_back(added);
+  }
   for (;;) {
     std::string_view::size_type comma = word.find(',');
     int32_t first = 0;
     int32_t last = 0;
-    if (!read_item(word.substr(0, comma), first, last)) return take_back();
-    if (static_cast<std::size_t>(last - first) >= most_listed_zones) return take_back();
-    for (int64_t zone = first; zone <= last; ++zone) {
-      if (listed_.insert(static_cast<int32_t>(zone)).second) {
-        zones_.push_back(static_cast<int32_t>(zone));
-      }
-      if (zones_.size() > most_listed_zones) return take_back();
+    if (!read_item(word.substr(0, comma), first, last)) return take_back(listing::not_a_list);
+    if (static_cast<std::size_t>(last - first) >= most_listed_zones) {
+      return take_back(listing::too_many);
     }
-    if (comma == std::string_view::npos) return true;
+    for (int64_t zone = first; zone <= last; ++zone) {
+      auto number = static_cast<int32_t>(zone);
+      listing added = add_zone(number, zone_file_name(pathz_, number));
+      if (added != listing::added) return take_back(added);
+    }
+    if (comma == std::string_view::npos) return listing::added;
     word.remove_prefix(comma + 1);
   }
+}
+
+// A zone listed again with the same zone file keeps its first place.
+listing zone_list::add_zone(int32_t zone, std::string zone_file) {
+  auto [place, added] = listed_.try_emplace(zone, zones_.size());
+  if (!added && zone_files_[place->second] == zone_file) return listing::added;
+  if (!added) {
+    twice_[0] = zone_files_[place->second];
+    twice_[1] = std::move(zone_file);
+    return listing::zone_listed_twice;
+  }
+  if (zones_.size() == most_listed_zones) {
+    listed_.erase(place);
+    return listing::too_many;
+  }
+  zones_.push_back(zone);
+  zone_files_.push_back(std::move(zone_file));
+  return listing::added;
 }
