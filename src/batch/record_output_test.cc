@@ -1,6 +1,9 @@
 // The output block's bounds in every format: records and padding that
 // meet the block's end, in a block of any size and in the conversion's
-// own, against lines and rows built here from the printed values.
+// own, against lines and rows built here from the printed values. FITS
+// files as the block conversion writes them: their sizes, row counts and
+// padding against numbers worked out by hand, and their checksums against
+// a sum taken here, word by word.
 #include "batch/record_output.h"
 
 #include <cstdint>
@@ -209,6 +212,111 @@ TEST(RecordOutput, CsvLineEndStaysInTheConversionsBlock) {
   ASSERT_EQ(printf_csv(records[widest_lines]).size() + 2, static_cast<std::size_t>(filler));
   EXPECT_EQ(csv.write_sizes, (std::vector<int32_t>{block - 153, 5 * widest}));
   EXPECT_EQ(csv.bytes, reference_output(output_format::csv, records));
+}
+
+// Any bytes, row after row: their sums are nothing in particular.
+std::string zone_of_any_records(int records) {
+  random_source random{static_cast<uint64_t>(records)};
+  std::string zone;
+  for (int n = 0; n < records; ++n) {
+    unsigned char bytes[star_record_size];
+    make_full_range_record(random, bytes);
+    zone.append(reinterpret_cast<const char*>(bytes), star_record_size);
+  }
+  return zone;
+}
+
+// Every file has the primary HDU's block, then the table's header in four
+// blocks (11520 bytes): its data start at byte 14400. A row is 56 bytes, so
+// 360 rows, 20160 bytes, are exactly 7 blocks.
+constexpr std::size_t data_start = 14400;
+
+struct fits_case {
+  int rows;
+  std::size_t file_size;  // headers, data and padding
+  std::size_t padding;
+  std::vector<int32_t> write_sizes;  // of the output blocks
+};
+
+// 1 row: 56 bytes, padded by 2824 to one block: 14400 + 2880 = 17280.
+// 359 rows: 20104 bytes, padded by 56 to 7 blocks: 14400 + 20160 = 34560.
+// 360 rows: 20160 bytes, 7 blocks with no padding: 34560.
+// 361 rows: 20216 bytes, padded by 2824 to 8 blocks: 14400 + 23040 = 37440.
+// 18467 rows: the first output block of 524288 bytes takes the headers and
+// 9105 rows (524280 bytes, 8 short of its end), the second 9362 rows
+// (524272, 16 short); the data, 1034152 bytes, are 232 past 359 blocks, so
+// the padding, 2648 bytes, goes out in a third: 14400 + 360 * 2880 =
+// 1051200.
+const fits_case fits_cases[] = {
+    {1, 17280, 2824, {17280}},
+    {359, 34560, 56, {34560}},
+    {360, 34560, 0, {34560}},
+    {361, 37440, 2824, {37440}},
+    {18467, 1051200, 2648, {524280, 524272, 2648}},
+};
+
+TEST(RecordOutput, FitsFileSizeRowCountAndPaddingAreTheBlocksWorkedOutByHand) {
+  for (const fits_case& c : fits_cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows");
+    written fits = converted(output_format::fits, zone_of_any_records(c.rows));
+    ASSERT_EQ(fits.bytes.size(), c.file_size);
+    EXPECT_EQ(fits.write_sizes, c.write_sizes);
+    // The table header's fifth card.
+    std::string naxis2 = "NAXIS2  = " + std::string(20 - std::to_string(c.rows).size(), ' ') +
+                         std::to_string(c.rows) + " / stars";
+    naxis2.resize(80, ' ');
+    EXPECT_EQ(fits.bytes.substr(2880 + 4 * 80, 80), naxis2);
+    std::string padding = fits.bytes.substr(c.file_size - c.padding);
+    EXPECT_EQ(padding, std::string(c.padding, '\0'));
+  }
+}
+
+// The ones' complement sum of the big-endian 32-bit words of bytes, each
+// carry out of the top added back at the bottom.
+uint32_t ones_complement_sum(const std::string& bytes, std::size_t from, std::size_t to) {
+  uint32_t sum = 0;
+  for (std::size_t at = from; at + 4 <= to; at += 4) {
+    uint32_t word = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+      word = word << 8 | static_cast<unsigned char>(bytes[at + k]);
+    uint64_t wide = uint64_t{sum} + word;
+    sum = static_cast<uint32_t>(wide) + static_cast<uint32_t>(wide >> 32);
+  }
+  return sum;
+}
+
+// The string value of the header card with this keyword, between its
+// quotes and without trailing blanks.
+std::string card_value(const std::string& header, const std::string& keyword) {
+  for (std::size_t at = 0; at + 80 <= header.size(); at += 80) {
+    if (header.compare(at, 10, keyword + std::string(8 - keyword.size(), ' ') + "= ") != 0) {
+      continue;
+    }
+    std::size_t open = header.find('\'', at + 10);
+    std::size_t close = header.find('\'', open + 1);
+    std::string value = header.substr(open + 1, close - open - 1);
+    return value.substr(0, value.find_last_not_of(' ') + 1);
+  }
+  return "no " + keyword + " card";
+}
+
+// DATASUM is the sum of the data blocks; CHECKSUM makes the sum of the whole
+// HDU, header and data, -0 (all ones). The primary HDU has no data.
+TEST(RecordOutput, FitsDatasumAndChecksumAreTheSumsOfTheirHdu) {
+  for (const fits_case& c : fits_cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows");
+    written fits = converted(output_format::fits, zone_of_any_records(c.rows));
+    ASSERT_GT(fits.bytes.size(), data_start);
+    const std::string& bytes = fits.bytes;
+    EXPECT_EQ(card_value(bytes.substr(0, 2880), "DATASUM"), "0");
+    EXPECT_EQ(ones_complement_sum(bytes, 0, 2880), 0xFFFFFFFFu);
+
+    std::string header = bytes.substr(2880, data_start - 2880);
+    uint32_t data_sum = ones_complement_sum(bytes, data_start, bytes.size());
+    EXPECT_EQ(card_value(header, "DATASUM"), std::to_string(data_sum));
+    EXPECT_EQ(ones_complement_sum(bytes, 2880, bytes.size()), 0xFFFFFFFFu);
+    EXPECT_EQ(card_value(header, "CHECKSUM").size(), 16u);
+  }
 }
 
 }  // namespace
