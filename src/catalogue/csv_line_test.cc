@@ -1,6 +1,5 @@
 #include "catalogue/csv_line.h"
 
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,17 +12,6 @@
 namespace {
 
 std::string csv_of(const star_record& r) { return std::string(format_csv_line(r).view()); }
-
-// Each printed value by printf, with a comma between.
-std::string printf_csv(const star_record& r) {
-  std::string line;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    char text[16];
-    (void)std::snprintf(text, sizeof text, "%s%d", i == 0 ? "" : ",", printed_value(r, i));
-    line += text;
-  }
-  return line;
-}
 
 TEST(CsvLine, WorkedExampleAndHeader) {
   star_record record = decode_star_record(worked_example_record);

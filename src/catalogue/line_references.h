@@ -1,6 +1,6 @@
 // For tests of the catalogue line: the line printf gives, of a record or
-// straight from its bytes, and records whose values are the widest that
-// fit their columns or are cut to fit.
+// straight from its bytes, the CSV line it gives, and records whose values
+// are the widest that fit their columns or are cut to fit.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,17 @@ inline std::string printf_line(const star_record& r) {
     char text[16];
     (void)std::snprintf(text, sizeof text, "%*d", c.width,
                         printed_value(r, static_cast<std::size_t>(c.field - 1)));
+    line += text;
+  }
+  return line;
+}
+
+// The CSV line: each printed value by printf, with a comma between.
+inline std::string printf_csv(const star_record& r) {
+  std::string line;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    char text[16];
+    (void)std::snprintf(text, sizeof text, "%s%d", i == 0 ? "" : ",", printed_value(r, i));
     line += text;
   }
   return line;
