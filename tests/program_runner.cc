@@ -45,24 +45,28 @@ void limit(int resource, long bytes) {
 
 // In the child: runs the program with only LC_ALL set, the sanitizers'
 // options when the tests have them, so that a sanitizer's finding cannot
-// pass for the program's own exit status, and LD_PRELOAD when a library is
-// to be preloaded. Never returns.
+// pass for the program's own exit status, LD_PRELOAD when a library is to
+// be preloaded, and the settings a test adds. Never returns.
 [[noreturn]] void exec_program(const std::string& program, const char* locale,
                                const std::vector<std::string>& extra = {},
-                               const std::string& preload = "") {
-  std::string setting = std::string("LC_ALL=") + locale;
+                               const std::string& preload = "",
+                               std::vector<std::string> settings = {}) {
+  settings.push_back(std::string("LC_ALL=") + locale);
   std::string sanitizer_options = "ASAN_OPTIONS=";
   if (const char* options = getenv("ASAN_OPTIONS")) sanitizer_options += options;
-  std::string preloaded = "LD_PRELOAD=" + preload;
-  char* environment[] = {setting.data(), sanitizer_options.data(),
-                         preload.empty() ? nullptr : preloaded.data(), nullptr};
+  settings.push_back(sanitizer_options);
+  if (!preload.empty()) settings.push_back("LD_PRELOAD=" + preload);
+  std::vector<char*> environment;
+  environment.reserve(settings.size() + 1);
+  for (std::string& setting : settings) environment.push_back(setting.data());
+  environment.push_back(nullptr);
   std::vector<std::string> words = {program};  // the arguments are writable strings
   words.insert(words.end(), extra.begin(), extra.end());
   std::vector<char*> arguments;
   arguments.reserve(words.size() + 1);
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
-  execve(program.c_str(), arguments.data(), environment);
+  execve(program.c_str(), arguments.data(), environment.data());
   _exit(122);
 }
 
@@ -99,6 +103,9 @@ void record_end(int status, run_result& result) {
     case run_options::output_kind::closed:
       close(1);
       break;
+    case run_options::output_kind::file:
+      redirect(1, dir / ".stdout", O_WRONLY | O_TRUNC);
+      break;
   }
   redirect(2, dir / ".stderr", O_WRONLY | O_TRUNC);
   for (int fd = 3; fd < 256; ++fd) close(fd);
@@ -111,7 +118,7 @@ void record_end(int status, run_result& result) {
   (void)signal(SIGPIPE, SIG_DFL);
   std::string program = options.program.empty() ? program_path() : options.program;
   exec_program(drop_privileges ? dir / ".bin/zoneconv" : program, options.locale, options.arguments,
-               options.preload);
+               options.preload, options.environment);
 }
 
 // Waits a few seconds (tries twentieths of a second) for the child to
@@ -184,6 +191,10 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
   if (options.unprivileged && geteuid() == 0) copy_program_for_unprivileged_run(dir);
   write_file(dir / ".stderr", "");
   chmod((dir / ".stderr").c_str(), 0666);  // for an unprivileged run too
+  if (options.output == run_options::output_kind::file) {
+    write_file(dir / ".stdout", "");
+    chmod((dir / ".stdout").c_str(), 0666);
+  }
   int input[2];
   int output[2];
   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) fail("pipe");
@@ -222,6 +233,7 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
   feeder.join();
   record_end(status, result);
   result.errors = read_file(dir / ".stderr");
+  if (options.output == run_options::output_kind::file) result.output = read_file(dir / ".stdout");
   return result;
 }
 

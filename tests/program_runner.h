@@ -10,19 +10,21 @@
 
 struct run_options {
   enum class input_kind { pipe, file, closed };
-  enum class output_kind { pipe, closed, dev_full, pipe_without_reader };
+  // file: a file in the directory, read back into output at the end.
+  enum class output_kind { pipe, closed, dev_full, pipe_without_reader, file };
 
   input_kind input = input_kind::pipe;
   std::string input_bytes;  // through the pipe, or the file's contents
   output_kind output = output_kind::pipe;
-  bool unprivileged = false;           // as uid 65534 when the test runs as root
-  long file_size_limit = -1;           // RLIMIT_FSIZE in bytes, when set
-  long address_space_limit = -1;       // RLIMIT_AS in bytes, when set
-  long descriptor_limit = -1;          // RLIMIT_NOFILE, when set
-  const char* locale = "C";            // LC_ALL
-  std::vector<std::string> arguments;  // after the program's name
-  std::string program;                 // another program to run, when set
-  std::string preload;                 // LD_PRELOAD, when set
+  bool unprivileged = false;             // as uid 65534 when the test runs as root
+  long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, when set
+  long address_space_limit = -1;         // RLIMIT_AS in bytes, when set
+  long descriptor_limit = -1;            // RLIMIT_NOFILE, when set
+  const char* locale = "C";              // LC_ALL
+  std::vector<std::string> arguments;    // after the program's name
+  std::string program;                   // another program to run, when set
+  std::string preload;                   // LD_PRELOAD, when set
+  std::vector<std::string> environment;  // more NAME=VALUE settings
 };
 
 struct run_result {

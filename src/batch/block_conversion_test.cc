@@ -1,6 +1,8 @@
 #include "batch/block_conversion.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,89 @@ TEST(BlockConversion, NewFileIsFlushedBeforeItIsClosedAndTakesTheName) {
                                       "replace qzc007"}));
   EXPECT_EQ(unflushed.replacements_written_through, 0);
   EXPECT_EQ(unflushed.contents("qzc007"), worked_example_lines(1));
+}
+
+// zone's records, text, FITS or CSV, as converted into qzc007 or to
+// standard output, with each read of the zone file delivering at most the
+// next of read_sizes, round and round.
+std::string converted_bytes(const std::string& zone, output_format format, bool to_standard_output,
+                            const std::vector<int32_t>& read_sizes = {}) {
+  test_system system;
+  system.add_file("z007", zone);
+  system.read_size_cycle = read_sizes;
+  conversion_blocks blocks;
+  conversion_progress progress;
+  zone_result result = convert_zone_in_blocks(system, {"z007", "qzc007", {}, 7}, blocks,
+                                              {0, true, format, to_standard_output}, progress);
+  EXPECT_EQ(result.failure, "");
+  EXPECT_EQ(result.stars, zone.size() / star_record_size);
+  EXPECT_EQ(result.bytes_ignored, static_cast<int32_t>(zone.size() % star_record_size));
+  if (!read_sizes.empty()) {
+    auto reads = static_cast<std::size_t>(
+        std::count(system.log.begin(), system.log.end(), "read file z007"));
+    EXPECT_GT(reads, zone.size() / *std::max_element(read_sizes.begin(), read_sizes.end()))
+        << "the reads were not cut";
+  }
+  return to_standard_output ? system.output : system.contents("qzc007");
+}
+
+// count records of both kinds, then a part record.
+std::string varied_zone(int count) {
+  std::string bytes(static_cast<std::size_t>(count) * star_record_size, '\0');
+  random_source random{static_cast<uint64_t>(count)};
+  for (int number = 0; number < count; ++number) {
+    auto* record = reinterpret_cast<unsigned char*>(bytes.data()) + number * star_record_size;
+    if (number % 2 == 0) {
+      make_record(random, number, record);
+    } else {
+      make_full_range_record(random, record);
+    }
+  }
+  return bytes + "part";
+}
+
+TEST(BlockConversion, ReadsThatCutRecordsChangeNoByteOfTheOutput) {
+  constexpr int32_t block = star_record_size * conversion_blocks::records_per_read;
+  struct read_cut {
+    std::string name;
+    std::vector<int32_t> sizes;
+    int records;
+  };
+  std::vector<read_cut> cuts;
+  for (int32_t size = 1; size <= star_record_size; ++size) {
+    cuts.push_back({"reads of " + std::to_string(size), {size}, 120});
+  }
+  cuts.push_back({"a few records and a part", {3 * 44 + 5, 2 * 44 + 43, 45, 7}, 500});
+  // A block's records all but one byte, then a block's worth asked for
+  // after the part record carried.
+  cuts.push_back({"a block less a byte", {block - 1}, 3 * conversion_blocks::records_per_read});
+  cuts.push_back({"more than half a block", {100001}, 3 * conversion_blocks::records_per_read});
+
+  struct destination {
+    const char* name;
+    output_format format;
+    bool to_standard_output;
+  };
+  constexpr destination destinations[] = {{"text", output_format::text, false},
+                                          {"FITS", output_format::fits, false},
+                                          {"CSV", output_format::csv, false},
+                                          {"text to standard output", output_format::text, true},
+                                          {"CSV to standard output", output_format::csv, true}};
+  std::map<int, std::string> zones;
+  for (const read_cut& cut : cuts) {
+    if (!zones.contains(cut.records)) zones[cut.records] = varied_zone(cut.records);
+  }
+  for (const destination& to : destinations) {
+    std::map<int, std::string> whole;
+    for (const auto& [records, zone] : zones) {
+      whole[records] = converted_bytes(zone, to.format, to.to_standard_output);
+    }
+    for (const read_cut& cut : cuts) {
+      SCOPED_TRACE(cut.name + ", " + to.name);
+      EXPECT_TRUE(converted_bytes(zones[cut.records], to.format, to.to_standard_output,
+                                  cut.sizes) == whole[cut.records]);
+    }
+  }
 }
 
 struct failure_case {

@@ -120,10 +120,13 @@ transfer test_system::read_file(file_id id, void* buffer, int32_t size) {
   auto held = hold();
   open_file& f = open.at(id);
   if (int32_t error = operation("read file " + f.name)) return {0, error};
+  int32_t limit = read_limit(size);
+  if (!read_size_cycle.empty()) {
+    limit = std::min(limit, read_size_cycle[file_reads_++ % read_size_cycle.size()]);
+  }
   const std::string& bytes = f.target->bytes;
   std::size_t start = std::min<std::size_t>(f.position, bytes.size());
-  std::size_t count =
-      std::min<std::size_t>(bytes.size() - start, static_cast<std::size_t>(read_limit(size)));
+  std::size_t count = std::min<std::size_t>(bytes.size() - start, static_cast<std::size_t>(limit));
   std::memcpy(buffer, bytes.data() + start, count);
   f.position += count;
   return {static_cast<int32_t>(count), 0};

@@ -74,6 +74,9 @@ struct test_system : system_interface {
   std::vector<std::string> log;
   std::map<operation_key, int32_t> failures;
   std::set<operation_key> short_reads;
+  // When set, each read of a file delivers at most the next of these
+  // sizes, round and round, so that records are cut where a test wants.
+  std::vector<int32_t> read_size_cycle;
 
   // The key of the operation numbered n (from 1) in the log.
   operation_key key_of(int n) const;
@@ -153,6 +156,7 @@ struct test_system : system_interface {
   std::map<file_id, open_file> open;
   file_id next_id = 10;
   int temporaries_ = 0;
+  std::size_t file_reads_ = 0;  // the place in read_size_cycle
 
   std::map<std::string, int> occurrences_;
   operation_key current_;  // the operation being carried out

@@ -1,0 +1,331 @@
+// Preloaded into the program under test (LD_PRELOAD), and steered by its
+// environment:
+//
+// ZONECONV_CALL_LOG=FILE appends to FILE one line for each read, write,
+// fdatasync, fsync and rename the program makes, in the order they end:
+//   OPERATION \t DESCRIPTOR \t BYTES ASKED \t RESULT \t NAME [\t MORE]
+// NAME is the descriptor's file as /proc/self/fd names it, or a rename's
+// old name, made absolute; MORE is a rename's new name, or, for a write to
+// standard output or standard error, the first bytes written, escaped.
+//
+// ZONECONV_IO_CAP=LOW-HIGH cuts every read and write that asks for more
+// than LOW bytes to a cap between LOW and HIGH, another at each call, so
+// that a program reading records or writing lines in large blocks gets
+// them cut at every offset. A request of LOW bytes or fewer is left whole.
+//
+// Each line is made on the stack and written in one request to a file
+// opened for appending: threads may log at once, and nothing here takes a
+// lock or allocates, even in a signal handler.
+
+// The C library's checked inline wrappers would stand in for the
+// definitions here.
+#undef _FORTIFY_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+int log_descriptor = -1;
+std::size_t cap_low = 0;
+std::size_t cap_high = 0;  // 0: nothing is cut
+std::atomic<uint64_t> capped_calls{0};
+
+template <typename Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+using read_function = ssize_t (*)(int, void*, size_t);
+using write_function = ssize_t (*)(int, const void*, size_t);
+using pread_function = ssize_t (*)(int, void*, size_t, off_t);
+using pwrite_function = ssize_t (*)(int, const void*, size_t, off_t);
+using read_chk_function = ssize_t (*)(int, void*, size_t, size_t);
+using pread_chk_function = ssize_t (*)(int, void*, size_t, off_t, size_t);
+using sync_function = int (*)(int);
+using rename_function = int (*)(const char*, const char*);
+using renameat_function = int (*)(int, const char*, int, const char*);
+
+// The C library's own, found before the program's first call.
+struct real_calls {
+  read_function read;
+  write_function write;
+  pread_function pread;
+  pwrite_function pwrite;
+  read_chk_function read_chk;
+  pread_chk_function pread_chk;
+  sync_function fdatasync;
+  sync_function fsync;
+  rename_function rename;
+  renameat_function renameat;
+};
+real_calls real;
+
+void find_real_calls() {
+  real = {next<read_function>("read"),           next<write_function>("write"),
+          next<pread_function>("pread"),         next<pwrite_function>("pwrite"),
+          next<read_chk_function>("__read_chk"), next<pread_chk_function>("__pread_chk"),
+          next<sync_function>("fdatasync"),      next<sync_function>("fsync"),
+          next<rename_function>("rename"),       next<renameat_function>("renameat")};
+}
+
+// "LOW-HIGH", with 0 < LOW <= HIGH; anything else cuts nothing.
+void read_cap(const char* setting) {
+  if (setting == nullptr) return;
+  char* end = nullptr;
+  unsigned long low = std::strtoul(setting, &end, 10);
+  if (*end != '-') return;
+  unsigned long high = std::strtoul(end + 1, &end, 10);
+  if (*end != '\0' || low == 0 || high < low) return;
+  cap_low = low;
+  cap_high = high;
+}
+
+__attribute__((constructor)) void start() {
+  find_real_calls();
+  read_cap(std::getenv("ZONECONV_IO_CAP"));
+  const char* log = std::getenv("ZONECONV_CALL_LOG");
+  if (log == nullptr) return;
+  int opened = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (opened < 0) return;
+  // Far from the descriptors the program opens and counts.
+  log_descriptor = fcntl(opened, F_DUPFD_CLOEXEC, 900);
+  close(opened);
+}
+
+// The bytes a call may move: all it asks for, or its cap.
+std::size_t allowed(std::size_t asked) {
+  if (cap_high == 0 || asked <= cap_low) return asked;
+  uint64_t n = capped_calls.fetch_add(1, std::memory_order_relaxed) + 1;
+  // splitmix64's mixing, so that caps follow in no short cycle.
+  n = (n ^ (n >> 30)) * 0xbf58476d1ce4e5b9u;
+  n = (n ^ (n >> 27)) * 0x94d049bb133111ebu;
+  n ^= n >> 31;
+  std::size_t cap = cap_low + static_cast<std::size_t>(n % (cap_high - cap_low + 1));
+  return asked < cap ? asked : cap;
+}
+
+// value's decimal digits at to, which has room for 20; their count.
+std::size_t put_digits(char* to, unsigned long long value) {
+  char reversed[20];
+  std::size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (std::size_t i = 0; i < count; ++i) to[i] = reversed[count - 1 - i];
+  return count;
+}
+
+// A log line, filled on the stack.
+struct line {
+  char text[10000];
+  std::size_t length = 0;
+
+  void add(char c) {
+    if (length < sizeof text - 1) text[length++] = c;
+  }
+  void add(const char* s) {
+    while (*s != '\0') add(*s++);
+  }
+  void add_number(long long value) {
+    if (value < 0) add('-');
+    char digits[20];
+    std::size_t count =
+        put_digits(digits, value < 0 ? 0ull - static_cast<unsigned long long>(value) : value);
+    for (std::size_t i = 0; i < count; ++i) add(digits[i]);
+  }
+  void tab() { add('\t'); }
+
+  // The file the descriptor leads to.
+  void add_descriptor_name(int descriptor) {
+    char path[40] = "/proc/self/fd/";
+    std::size_t end = 14 + put_digits(path + 14, static_cast<unsigned long long>(descriptor));
+    path[end] = '\0';
+    char target[4200];
+    ssize_t size = readlink(path, target, sizeof target - 1);
+    if (size < 0) {
+      add('?');
+      return;
+    }
+    target[size] = '\0';
+    add(target);
+  }
+
+  // A name as the program gave it, made absolute from the directory it is
+  // taken from.
+  void add_name(int directory, const char* name) {
+    if (name[0] != '/') {
+      char here[4200];
+      if (directory == AT_FDCWD) {
+        add(getcwd(here, sizeof here) != nullptr ? here : "?");
+      } else {
+        add_descriptor_name(directory);
+      }
+      add('/');
+    }
+    add(name);
+  }
+
+  void add_escaped(const char* data, std::size_t size) {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < size && i < 80; ++i) {
+      auto c = static_cast<unsigned char>(data[i]);
+      if (c == '\n') {
+        add("\\n");
+      } else if (c == '\r') {
+        add("\\r");
+      } else if (c == '\t') {
+        add("\\t");
+      } else if (c == '\\') {
+        add("\\\\");
+      } else if (c < 0x20 || c >= 0x7f) {
+        add("\\x");
+        add(hex[c >> 4]);
+        add(hex[c & 15]);
+      } else {
+        add(static_cast<char>(c));
+      }
+    }
+  }
+
+  void write_out() {
+    add('\n');
+    (void)real.write(log_descriptor, text, length);
+  }
+};
+
+void start_line(line& l, const char* operation, int descriptor, long long asked, long long result) {
+  l.add(operation);
+  l.tab();
+  l.add_number(descriptor);
+  l.tab();
+  l.add_number(asked);
+  l.tab();
+  l.add_number(result);
+  l.tab();
+}
+
+void log_transfer(const char* operation, int descriptor, std::size_t asked, ssize_t result,
+                  const void* written = nullptr) {
+  if (log_descriptor < 0 || descriptor == log_descriptor) return;
+  int saved = errno;
+  line l;
+  start_line(l, operation, descriptor, static_cast<long long>(asked), result);
+  l.add_descriptor_name(descriptor);
+  if (written != nullptr && result > 0 && (descriptor == 1 || descriptor == 2)) {
+    l.tab();
+    l.add_escaped(static_cast<const char*>(written), static_cast<std::size_t>(result));
+  }
+  l.write_out();
+  errno = saved;
+}
+
+void log_sync(const char* operation, int descriptor, int result) {
+  if (log_descriptor < 0) return;
+  int saved = errno;
+  line l;
+  start_line(l, operation, descriptor, 0, result);
+  l.add_descriptor_name(descriptor);
+  l.write_out();
+  errno = saved;
+}
+
+void log_rename(int from_directory, const char* from, int to_directory, const char* to,
+                int result) {
+  if (log_descriptor < 0) return;
+  int saved = errno;
+  line l;
+  start_line(l, "rename", -1, 0, result);
+  l.add_name(from_directory, from);
+  l.tab();
+  l.add_name(to_directory, to);
+  l.write_out();
+  errno = saved;
+}
+
+}  // namespace
+
+// They take the place of the C library's. (Its parameter names are
+// reserved.)
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
+extern "C" ssize_t read(int descriptor, void* buffer, size_t size) {
+  if (real.read == nullptr) find_real_calls();
+  ssize_t result = real.read(descriptor, buffer, allowed(size));
+  log_transfer("read", descriptor, size, result);
+  return result;
+}
+
+// The checked forms a fortified build calls where it knows the buffer's size.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" ssize_t __read_chk(int descriptor, void* buffer, size_t size, size_t buffer_size) {
+  if (real.read_chk == nullptr) find_real_calls();
+  ssize_t result = real.read_chk(descriptor, buffer, allowed(size), buffer_size);
+  log_transfer("read", descriptor, size, result);
+  return result;
+}
+
+extern "C" ssize_t pread(int descriptor, void* buffer, size_t size, off_t position) {
+  if (real.pread == nullptr) find_real_calls();
+  ssize_t result = real.pread(descriptor, buffer, allowed(size), position);
+  log_transfer("pread", descriptor, size, result);
+  return result;
+}
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" ssize_t __pread_chk(int descriptor, void* buffer, size_t size, off_t position,
+                               size_t buffer_size) {
+  if (real.pread_chk == nullptr) find_real_calls();
+  ssize_t result = real.pread_chk(descriptor, buffer, allowed(size), position, buffer_size);
+  log_transfer("pread", descriptor, size, result);
+  return result;
+}
+
+extern "C" ssize_t write(int descriptor, const void* data, size_t size) {
+  if (real.write == nullptr) find_real_calls();
+  if (descriptor == log_descriptor) return real.write(descriptor, data, size);
+  ssize_t result = real.write(descriptor, data, allowed(size));
+  log_transfer("write", descriptor, size, result, data);
+  return result;
+}
+
+extern "C" ssize_t pwrite(int descriptor, const void* data, size_t size, off_t position) {
+  if (real.pwrite == nullptr) find_real_calls();
+  ssize_t result = real.pwrite(descriptor, data, allowed(size), position);
+  log_transfer("pwrite", descriptor, size, result);
+  return result;
+}
+
+extern "C" int fdatasync(int descriptor) {
+  if (real.fdatasync == nullptr) find_real_calls();
+  int result = real.fdatasync(descriptor);
+  log_sync("fdatasync", descriptor, result);
+  return result;
+}
+
+extern "C" int fsync(int descriptor) {
+  if (real.fsync == nullptr) find_real_calls();
+  int result = real.fsync(descriptor);
+  log_sync("fsync", descriptor, result);
+  return result;
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  if (real.rename == nullptr) find_real_calls();
+  int result = real.rename(from, to);
+  log_rename(AT_FDCWD, from, AT_FDCWD, to, result);
+  return result;
+}
+
+extern "C" int renameat(int from_directory, const char* from, int to_directory, const char* to) {
+  if (real.renameat == nullptr) find_real_calls();
+  int result = real.renameat(from_directory, from, to_directory, to);
+  log_rename(from_directory, from, to_directory, to, result);
+  return result;
+}
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

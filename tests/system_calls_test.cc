@@ -1,0 +1,297 @@
+// End-to-end: the built program's calls to the system, as a preloaded
+// library logs them, or cuts them short. A batch run flushes each
+// converted file after its last write and before it takes its name, and
+// the directory after the renames, unless told not to; reads and writes
+// that move fewer bytes than asked change no byte the program writes.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/star_record.h"
+#include "program_runner.h"
+#include "synthetic_records.h"
+
+namespace {
+
+// A line of the preload's log.
+struct system_call {
+  std::string operation;  // read, pread, write, pwrite, fdatasync, fsync or rename
+  int descriptor = -1;
+  long long asked = 0;
+  long long result = 0;
+  std::string name;  // the descriptor's file; a rename's old name
+  std::string more;  // a rename's new name; the start of a standard stream's bytes
+};
+
+std::vector<system_call> read_calls(const std::string& log) {
+  std::vector<system_call> calls;
+  std::istringstream lines(log);
+  std::string text;
+  while (std::getline(lines, text)) {
+    std::vector<std::string> fields;
+    std::istringstream parts(text);
+    std::string field;
+    while (std::getline(parts, field, '\t')) fields.push_back(field);
+    if (fields.size() < 5) throw std::runtime_error("log line: " + text);
+    calls.push_back({fields[0], std::stoi(fields[1]), std::stoll(fields[2]), std::stoll(fields[3]),
+                     fields[4], fields.size() > 5 ? fields[5] : ""});
+  }
+  return calls;
+}
+
+// Every read and write that asks for more than 128 bytes moves 129 to 700
+// of them, so that no request of the dialogue is cut: its records are read
+// one to a request and its replies 128 bytes at most.
+constexpr const char* short_transfers = "ZONECONV_IO_CAP=129-700";
+
+struct logged_run {
+  run_result result;
+  std::vector<system_call> calls;
+};
+
+// The run with the preload, its log kept beside the directory's files;
+// cut short as well when a cap is given.
+logged_run run_logged(const temp_directory& dir, run_options options, const char* cap = nullptr) {
+  std::string log = dir / ".calls";
+  std::filesystem::remove(log);
+  options.preload = ZONECONV_SYSTEM_CALLS_PRELOAD;
+  options.environment = {"ZONECONV_CALL_LOG=" + log};
+  if (cap != nullptr) options.environment.emplace_back(cap);
+  logged_run run;
+  run.result = run_program_in(dir, options);
+  run.calls = read_calls(read_file(log));
+  return run;
+}
+
+// count records of several kinds, made from seed.
+std::string zone_of(int count, uint64_t seed) {
+  std::string bytes(static_cast<std::size_t>(count) * star_record_size, '\0');
+  random_source random{seed};
+  for (int number = 0; number < count; ++number) {
+    auto* record = reinterpret_cast<unsigned char*>(bytes.data()) + number * star_record_size;
+    if (number % 3 == 2) {
+      make_full_range_record(random, record);
+    } else {
+      make_record(random, number, record);
+    }
+  }
+  return bytes;
+}
+
+// The directory's path as the system names it, as in the log.
+std::string real_path(const temp_directory& dir) {
+  return std::filesystem::canonical(dir.path()).string();
+}
+
+bool is_write(const system_call& call) {
+  return call.operation == "write" || call.operation == "pwrite";
+}
+
+// How the log breaks the promise for one converted file: every write to
+// the file beside it, then that file's fdatasync, then its rename onto the
+// converted file's name, and after that an fsync of the directory. "" when
+// kept.
+std::string durability_breach(const std::vector<system_call>& calls, const std::string& converted,
+                              const std::string& directory) {
+  auto renamed = std::find_if(calls.begin(), calls.end(), [&](const system_call& call) {
+    return call.operation == "rename" && call.more == converted && call.result == 0;
+  });
+  if (renamed == calls.end()) return converted + ": nothing renamed onto it";
+  const std::string& temporary = renamed->name;
+  if (!temporary.starts_with(converted + ".zoneconv-")) {
+    return converted + ": renamed from " + temporary;
+  }
+  auto last_write = calls.end();
+  auto flushed = calls.end();
+  for (auto call = calls.begin(); call != renamed; ++call) {
+    if (call->name != temporary) continue;
+    if (is_write(*call)) last_write = call;
+    if (call->operation == "fdatasync" && call->result == 0) flushed = call;
+  }
+  if (last_write == calls.end()) return temporary + ": never written";
+  if (flushed == calls.end()) return temporary + ": not flushed before its rename";
+  if (flushed < last_write) return temporary + ": written after its flush";
+  for (auto call = renamed; call != calls.end(); ++call) {
+    if (is_write(*call) && call->name == converted) return converted + ": written after its rename";
+  }
+  // Today the promise is for the end of the run; made for each zone's
+  // line, this is where the directory's flush is sought before it.
+  auto directory_flushed = std::find_if(renamed, calls.end(), [&](const system_call& call) {
+    return call.operation == "fsync" && call.name == directory && call.result == 0;
+  });
+  if (directory_flushed == calls.end()) return directory + ": not flushed after " + converted;
+  return "";
+}
+
+long count_of(const std::vector<system_call>& calls, const std::string& operation) {
+  return std::count_if(calls.begin(), calls.end(),
+                       [&](const system_call& call) { return call.operation == operation; });
+}
+
+struct batch_format {
+  const char* option;  // for --format
+  const char* suffix;  // of the converted files' names
+};
+constexpr batch_format file_formats[] = {{"text", ""}, {"fits", ".fits"}, {"csv", ".csv"}};
+
+TEST(SystemCalls, BatchFlushesEachFileBeforeItsRenameAndTheDirectoryAfterUnlessNoSync) {
+  temp_directory dir;
+  std::filesystem::create_directory(dir / "in");
+  std::filesystem::create_directory(dir / "out");
+  const int records[] = {5000, 300, 12000};
+  for (int zone = 1; zone <= 3; ++zone) {
+    write_file(dir / "in/z00" + std::to_string(zone), zone_of(records[zone - 1], zone));
+  }
+  const std::string out = real_path(dir) + "/out";
+  for (const batch_format& format : {file_formats[0], file_formats[1]}) {
+    for (const char* jobs : {"1", "3"}) {
+      SCOPED_TRACE(std::string(format.option) + " at -j " + jobs);
+      run_options batch;
+      batch.arguments = {"-j", jobs, "--format", format.option, "-p", "in/", "-f", "out/b", "1-3"};
+      logged_run run = run_logged(dir, batch);
+      ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+      for (const char* zone : {"001", "002", "003"}) {
+        EXPECT_EQ(durability_breach(run.calls, out + "/b" + zone + format.suffix, out), "");
+      }
+
+      batch.arguments.insert(batch.arguments.begin(), "--no-sync");
+      logged_run unsynced = run_logged(dir, batch);
+      ASSERT_EQ(unsynced.result.exit_status, 0) << unsynced.result.errors;
+      EXPECT_EQ(count_of(unsynced.calls, "rename"), 3) << "the log shows the renames";
+      EXPECT_EQ(count_of(unsynced.calls, "fdatasync"), 0);
+      EXPECT_EQ(count_of(unsynced.calls, "fsync"), 0);
+    }
+  }
+}
+
+// The files of a directory with their bytes.
+std::map<std::string, std::string> files_in(const std::string& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    files[entry.path().filename().string()] = read_file(entry.path().string());
+  }
+  return files;
+}
+
+// The calls that moved fewer bytes than they asked for, though some.
+long cut_short(const std::vector<system_call>& calls, bool (*kind)(const system_call&)) {
+  return std::count_if(calls.begin(), calls.end(), [&](const system_call& call) {
+    return kind(call) && call.result > 0 && call.result < call.asked;
+  });
+}
+
+bool is_read(const system_call& call) {
+  return call.operation == "read" || call.operation == "pread";
+}
+
+// The offsets within a record at which the reads of the zone files ended.
+std::set<long long> record_offsets_cut(const std::vector<system_call>& calls) {
+  std::map<std::string, long long> read_so_far;
+  std::set<long long> offsets;
+  for (const system_call& call : calls) {
+    if (!is_read(call) || call.name.find("/in/z") == std::string::npos || call.result <= 0) {
+      continue;
+    }
+    read_so_far[call.name] += call.result;
+    offsets.insert(read_so_far[call.name] % star_record_size);
+  }
+  return offsets;
+}
+
+struct batch_mode {
+  const char* name;
+  std::vector<std::string> options;
+  std::vector<const char*> jobs;
+};
+
+TEST(SystemCalls, ReadsAndWritesCutShortChangeNoByteOfTheBatch) {
+  temp_directory zones;
+  std::filesystem::create_directory(zones / "in");
+  write_file(zones / "in/z001", zone_of(20000, 1));
+  write_file(zones / "in/z002", zone_of(9000, 2) + "a part record");
+  write_file(zones / "in/z003", zone_of(25000, 3));
+  const std::string zone_files = real_path(zones) + "/in/";
+
+  const batch_mode modes[] = {
+      {"text", {}, {"1", "3"}},
+      {"fits", {"--format", "fits"}, {"1", "3"}},
+      {"csv", {"--format", "csv"}, {"1", "2"}},
+      {"text to standard output", {"-c"}, {"1"}},
+      {"csv to standard output", {"-c", "--format", "csv"}, {"1"}},
+  };
+  for (const batch_mode& mode : modes) {
+    run_options batch;
+    batch.arguments = mode.options;
+    for (const char* argument : {"-p", zone_files.c_str(), "-f", "out/b", "1-3"}) {
+      batch.arguments.emplace_back(argument);
+    }
+    temp_directory whole;
+    std::filesystem::create_directory(whole / "out");
+    run_result expected = run_program_in(whole, batch);
+    ASSERT_EQ(expected.exit_status, 0) << mode.name << ": " << expected.errors;
+    for (const char* jobs : mode.jobs) {
+      SCOPED_TRACE(std::string(mode.name) + " at -j " + jobs);
+      temp_directory cut;
+      std::filesystem::create_directory(cut / "out");
+      run_options capped = batch;
+      capped.arguments.insert(capped.arguments.begin(), {"-j", jobs});
+      logged_run run = run_logged(cut, capped, short_transfers);
+      EXPECT_GT(cut_short(run.calls, is_read), 1000);
+      EXPECT_GT(cut_short(run.calls, is_write), 1000);
+      EXPECT_EQ(record_offsets_cut(run.calls).size(), static_cast<std::size_t>(star_record_size));
+
+      EXPECT_EQ(run.result.exit_status, 0);
+      EXPECT_EQ(run.result.errors, expected.errors);
+      EXPECT_TRUE(run.result.output == expected.output) << "standard output differs";
+      std::map<std::string, std::string> files = files_in(cut / "out");
+      std::map<std::string, std::string> expected_files = files_in(whole / "out");
+      EXPECT_EQ(files.size(), expected_files.size());
+      for (const auto& [name, bytes] : expected_files) {
+        EXPECT_TRUE(files[name] == bytes) << name << " differs";
+      }
+    }
+  }
+}
+
+TEST(SystemCalls, DialogueWithTransfersCutShortReadsEachRecordWholeAndWritesTheSameBytes) {
+  temp_directory zones;
+  std::filesystem::create_directory(zones / "in");
+  const int records[] = {2000, 700, 1500};
+  for (int zone = 1; zone <= 3; ++zone) {
+    write_file(zones / "in/z00" + std::to_string(zone), zone_of(records[zone - 1], zone + 10));
+  }
+  run_options dialogue;
+  dialogue.input_bytes = real_path(zones) + "/in/\r\nqzc\r\n1\r\n2\r\n3\r\n0\r\n";
+  for (auto output : {run_options::output_kind::pipe, run_options::output_kind::file}) {
+    SCOPED_TRACE(output == run_options::output_kind::pipe ? "to a pipe" : "to a file");
+    dialogue.output = output;
+    temp_directory whole;
+    run_result expected = run_program_in(whole, dialogue);
+    ASSERT_EQ(expected.exit_status, 0) << expected.errors;
+    ASSERT_NE(expected.output, "");
+
+    temp_directory cut;
+    logged_run run = run_logged(cut, dialogue, short_transfers);
+    long whole_records = std::count_if(run.calls.begin(), run.calls.end(), [](const auto& call) {
+      return is_read(call) && call.asked == star_record_size && call.result == star_record_size;
+    });
+    EXPECT_EQ(whole_records, records[0] + records[1] + records[2]);
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+    EXPECT_EQ(run.result.output, expected.output);
+    for (const char* zone : {"001", "002", "003"}) {
+      std::string converted = read_file(whole / "qzc" + zone);
+      ASSERT_FALSE(converted.empty()) << zone;
+      EXPECT_TRUE(read_file(cut / "qzc" + zone) == converted) << "qzc" << zone << " differs";
+    }
+  }
+}
+
+}  // namespace
