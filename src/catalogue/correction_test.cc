@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/x87.h"
+#include "correction_witnesses.h"
 #include "narrow_precision_mode.h"
 
 namespace {
@@ -80,6 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
         correction_case{648000000, min32, min32},
         // The extreme declination fields, about 10.41 radians either way.
         correction_case{max32, 10000, -5516}, correction_case{min32, 10000, -5516}));
+
+// Products near a half-integer, where a computation close to this one (the
+// multiply and divide swapped, a double cosine, a double product, ...) gives
+// another value. The expected values come from an exact model of the steps.
+TEST(Correction, MatchesTheModelOnEveryWitness) {
+  for (const correction_witness& w : correction_witnesses) {
+    EXPECT_EQ(corrected(w.declination, w.field_12), w.expected)
+        << "declination " << w.declination << ", field 12 " << w.field_12
+        << ", the witness of: " << w.tells_apart;
+  }
+}
 
 TEST(Correction, RoundsTiesToEven) {
   EXPECT_EQ(round_to_corrected_value(2.5L), 2);
