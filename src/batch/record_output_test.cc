@@ -226,10 +226,12 @@ std::string zone_of_any_records(int records) {
   return zone;
 }
 
-// Every file has the primary HDU's block, then the table's header in four
-// blocks (11520 bytes): its data start at byte 14400. A row is 56 bytes, so
-// 360 rows, 20160 bytes, are exactly 7 blocks.
-constexpr std::size_t data_start = 14400;
+// Every file has the primary HDU's block, then the table's header: 8 cards
+// before the columns, 3 for each of the 23 columns and TUNIT2, EXTNAME,
+// ZONE, 6 HISTORY cards, CHECKSUM, DATASUM and END, 89 cards of 80 bytes
+// in three blocks (8640 bytes): its data start at byte 11520. A row is 56
+// bytes, so 360 rows, 20160 bytes, are exactly 7 blocks.
+constexpr std::size_t data_start = 11520;
 
 struct fits_case {
   int rows;
@@ -238,21 +240,21 @@ struct fits_case {
   std::vector<int32_t> write_sizes;  // of the output blocks
 };
 
-// 1 row: 56 bytes, padded by 2824 to one block: 14400 + 2880 = 17280.
-// 359 rows: 20104 bytes, padded by 56 to 7 blocks: 14400 + 20160 = 34560.
-// 360 rows: 20160 bytes, 7 blocks with no padding: 34560.
-// 361 rows: 20216 bytes, padded by 2824 to 8 blocks: 14400 + 23040 = 37440.
-// 18467 rows: the first output block of 524288 bytes takes the headers and
-// 9105 rows (524280 bytes, 8 short of its end), the second 9362 rows
-// (524272, 16 short); the data, 1034152 bytes, are 232 past 359 blocks, so
-// the padding, 2648 bytes, goes out in a third: 14400 + 360 * 2880 =
+// 1 row: 56 bytes, padded by 2824 to one block: 11520 + 2880 = 14400.
+// 359 rows: 20104 bytes, padded by 56 to 7 blocks: 11520 + 20160 = 31680.
+// 360 rows: 20160 bytes, 7 blocks with no padding: 31680.
+// 361 rows: 20216 bytes, padded by 2824 to 8 blocks: 11520 + 23040 = 34560.
+// 18518 rows: the first output block of 524288 bytes takes the headers and
+// 9156 rows (524256 bytes, 32 short of its end), the second 9362 rows
+// (524272, 16 short); the data, 1037008 bytes, are 208 past 360 blocks, so
+// the padding, 2672 bytes, goes out in a third: 11520 + 361 * 2880 =
 // 1051200.
 const fits_case fits_cases[] = {
-    {1, 17280, 2824, {17280}},
-    {359, 34560, 56, {34560}},
-    {360, 34560, 0, {34560}},
-    {361, 37440, 2824, {37440}},
-    {18467, 1051200, 2648, {524280, 524272, 2648}},
+    {1, 14400, 2824, {14400}},
+    {359, 31680, 56, {31680}},
+    {360, 31680, 0, {31680}},
+    {361, 34560, 2824, {34560}},
+    {18518, 1051200, 2672, {524256, 524272, 2672}},
 };
 
 TEST(RecordOutput, FitsFileSizeRowCountAndPaddingAreTheBlocksWorkedOutByHand) {
