@@ -101,7 +101,8 @@ TEST(Batch, EveryZoneIsAttemptedAndEachFailureNamesItsFile) {
   chmod((dir / "in/z004").c_str(), 0);
   std::filesystem::create_directory(dir / "in/z005");
   write_file(dir / "in/z006", worked_example_zone(3));
-  run_result run = run_batch(dir, {"--pathz=in/", "--fnbase=out/", "-j", "3", "1-6"}, true);
+  run_result run =
+      run_batch(dir, {"--pathz=in/", "--fnbase=out/", "-j", "3", "--report", "r.tsv", "1-6"}, true);
   bool unreadable = run.errors.find("in/z004") != std::string::npos;
   if (!unreadable) GTEST_SKIP() << "this user may read a file of mode 0";
   EXPECT_EQ(run.exit_status, 1);
@@ -112,6 +113,13 @@ TEST(Batch, EveryZoneIsAttemptedAndEachFailureNamesItsFile) {
             "zoneconv: in/z004: Permission denied\n"
             "zoneconv: in/z005: Is a directory\n"
             "zoneconv: 2 of 6 zones converted, 5 stars; not converted: 2-5\n");
+  // A directory is no zone file, as the dialogue finds it.
+  std::string report = read_file(dir / "r.tsv");
+  for (const char* status :
+       {"2\tin/z002\tout/002\t\tmissing\t", "3\tin/z003\tout/003\t\tfailed\t",
+        "4\tin/z004\tout/004\t\tfailed\t", "5\tin/z005\tout/005\t\tmissing\t"}) {
+    EXPECT_NE(report.find(status), std::string::npos) << status << " in\n" << report;
+  }
   EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(2));
   EXPECT_EQ(read_file(dir / "out/006"), worked_example_lines(3));
   for (const char* zone : {"002", "003", "004", "005"})
@@ -917,7 +925,7 @@ TEST(Batch, DryRunAndNoClobberWriteNothingTheyShouldNot) {
   run_result rerun = run_batch(dir, {"--no-clobber", "-p", "in/", "-f", "out/", "1-3"});
   EXPECT_EQ(rerun.exit_status, 0);
   // A skipped zone's file is not even read.
-  EXPECT_EQ(rerun.errors, "zoneconv: 0 of 3 zones converted, 0 stars, 3 skipped\n");
+  EXPECT_EQ(rerun.errors, "zoneconv: nothing to do: all 3 zones already converted\n");
   EXPECT_EQ(listing(dir.path()), before);
 }
 

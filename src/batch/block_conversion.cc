@@ -4,6 +4,7 @@
 
 #include "batch/record_output.h"
 #include "catalogue/correction.h"
+#include "inout/io_error.h"
 #include "platform/interrupt.h"
 
 namespace {
@@ -173,11 +174,16 @@ opened_zone open_zone_file(system_interface& system, const std::string& name) {
   zone.entry = system.find_entry(name);
   if (zone.entry.found && zone.entry.directory) {
     zone.failure = failure(name, "Is a directory");
+    zone.failure.zone_file_missing = true;
     return zone;
   }
   // Opened even when not found, for the system's own reason.
   zone.file = system.open_for_reading(name);
-  if (zone.file.error != 0) zone.failure = failed(system, name, zone.file.error);
+  int32_t error = zone.file.error;
+  if (error == 0) return zone;
+  zone.failure = failed(system, name, error);
+  zone.failure.zone_file_missing =
+      !zone.entry.found && (error == error_file_not_found || error == error_path_not_found);
   return zone;
 }
 

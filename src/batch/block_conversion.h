@@ -64,6 +64,9 @@ struct zone_result {
   int32_t error = 0;           // the system's code for that reason; 0 for one of the program's own
   bool output_failed = false;  // standard output refused the records
   int32_t bytes_ignored = 0;   // after the zone file's last whole record
+  // No zone file there to read: no such entry, or a directory, as the
+  // dialogue finds it.
+  bool zone_file_missing = false;
 };
 
 // A zone file opened for reading, with its directory entry; or, when it

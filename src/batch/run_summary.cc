@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "inout/io_error.h"
-
 namespace {
 
 // "1 zone", "2 zones".
@@ -11,14 +9,6 @@ std::string counted(uint64_t count, std::string_view thing) {
   std::string text = std::to_string(count) + " " + std::string(thing);
   if (count != 1) text += 's';
   return text;
-}
-
-// A zone file that is not there: the system's not-found codes for the
-// zone file itself or for a directory on its path.
-bool zone_file_missing(const zone_task& task) {
-  const zone_result& result = task.result;
-  return (result.error == error_file_not_found || result.error == error_path_not_found) &&
-         result.failure.starts_with(task.job.zone_file_name + ": ");
 }
 
 }  // namespace
@@ -58,9 +48,9 @@ zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
       outcome.reason = ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored);
     }
   } else {
-    outcome.status = task.settled              ? zone_status::refused
-                     : zone_file_missing(task) ? zone_status::missing
-                                               : zone_status::failed;
+    outcome.status = task.settled               ? zone_status::refused
+                     : result.zone_file_missing ? zone_status::missing
+                                                : zone_status::failed;
     outcome.reason = result.failure;
   }
   return outcome;
@@ -111,6 +101,11 @@ std::string summary_line(const std::vector<zone_outcome>& outcomes, bool dry_run
     }
   }
   std::string line = dry_run ? "zoneconv: dry run, nothing written: " : "zoneconv: ";
+  if (skipped == outcomes.size() && skipped > 0) {
+    return line +
+           "nothing to do: " + (skipped == 1 ? "1 zone" : "all " + counted(skipped, "zone")) +
+           " already converted\n";
+  }
   std::string_view verb = dry_run ? " to convert, " : " converted, ";
   if (converted == outcomes.size()) {
     line += converted == 1 ? "1 zone" : "all " + counted(converted, "zone");

@@ -48,5 +48,6 @@ std::string pasteable_zone_list(const std::vector<int32_t>& zones);
 
 // "zoneconv: 282 of 288 zones converted, 30490631 stars; not converted:
 // 17,42", ended by '\n', and "; not there: 2-5" for the zones --existing
-// leaves out; a dry run says what a run would do.
+// leaves out; "nothing to do: all 30 zones already converted" when every
+// zone was skipped; a dry run says what a run would do.
 std::string summary_line(const std::vector<zone_outcome>& outcomes, bool dry_run);
