@@ -64,6 +64,16 @@ void make_directories(const temp_directory& dir) {
   chmod((dir / "out").c_str(), 0777);
 }
 
+// Zones 1 to last in in/, each a link to one zone of one record.
+void link_zones(const temp_directory& dir, int last) {
+  write_file(dir / "in/z001", worked_example_zone(1));
+  for (int zone = 2; zone <= last; ++zone) {
+    char name[16];
+    (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
+    ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
+  }
+}
+
 TEST(Batch, ConvertsEveryZoneAsTheDialogueDoes) {
   temp_directory dir;
   make_directories(dir);
@@ -354,44 +364,48 @@ std::vector<std::string> files_not_converted(const std::string& out) {
 TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
   temp_directory dir;
   make_directories(dir);
-  constexpr int zones = 3000;
-  write_file(dir / "in/z001", worked_example_zone(1));
-  for (int zone = 2; zone <= zones; ++zone) {
-    char name[16];
-    (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
-    ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
-  }
+  link_zones(dir, 3000);
   // A fixed seed, so that a run that fails can be run again.
   std::mt19937 random(20261223);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  int interrupted = 0;
-  for (int run = 0; run < 80; ++run) {
-    int signal_number = signals[run % 4];
-    std::vector<std::string> arguments = {"-q", "-j", "8", "-p", "in/", "-f", "out/", "1-3000"};
-    if (run % 2 == 1) arguments.insert(arguments.begin(), "--no-sync");
-    // Half the runs over the converted files of the run before, half into
-    // an empty directory.
-    if (run % 4 < 2) {
-      for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
-        std::filesystem::remove(entry.path());
+  // One job converts on the thread that the signals come to, more on
+  // threads of their own.
+  for (const char* jobs : {"1", "8"}) {
+    int interrupted = 0;
+    for (int run = 0; run < 40; ++run) {
+      // Each signal in each of the four kinds of run below.
+      int signal_number = signals[run / 4 % 4];
+      std::vector<std::string> arguments = {"-q", "-j", jobs, "-p", "in/", "-f", "out/", "1-3000"};
+      if (run % 2 == 1) arguments.insert(arguments.begin(), "--no-sync");
+      // Half the runs over the converted files of the run before, half
+      // into an empty directory.
+      if (run % 4 < 2) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
+          std::filesystem::remove(entry.path());
+        }
       }
+      pid_t child = start_program_in(dir, arguments);
+      usleep(std::uniform_int_distribution<useconds_t>(0, 150000)(random));
+      kill(child, signal_number);
+      // A handler that waits for what cannot end leaves the program
+      // running: it is killed, and the test ends.
+      run_result result = finish_program(child, 5);
+      ASSERT_NE(result.signal, SIGKILL)
+          << "-j " << jobs << " run " << run << " hung after signal " << signal_number;
+      if (result.signal != 0) {
+        EXPECT_EQ(result.signal, signal_number) << "-j " << jobs << " run " << run;
+        ++interrupted;
+      } else {
+        EXPECT_EQ(result.exit_status, 0) << "-j " << jobs << " run " << run;
+      }
+      std::vector<std::string> left = files_not_converted(dir / "out");
+      ASSERT_TRUE(left.empty()) << "-j " << jobs << " run " << run << " with signal "
+                                << signal_number << " left " << left.size() << " files, "
+                                << (left.empty() ? std::string() : left.front());
     }
-    pid_t child = start_program_in(dir, arguments);
-    usleep(std::uniform_int_distribution<useconds_t>(0, 150000)(random));
-    kill(child, signal_number);
-    run_result result = finish_program(child);
-    if (result.signal != 0) {
-      EXPECT_EQ(result.signal, signal_number) << "run " << run;
-      ++interrupted;
-    } else {
-      EXPECT_EQ(result.exit_status, 0) << "run " << run;
-    }
-    std::vector<std::string> left = files_not_converted(dir / "out");
-    ASSERT_TRUE(left.empty()) << "run " << run << " with signal " << signal_number << " left "
-                              << left.size() << " files, "
-                              << (left.empty() ? std::string() : left.front());
+    EXPECT_GT(interrupted, 10) << "-j " << jobs
+                               << ": too few runs were still converting when their signal came";
   }
-  EXPECT_GT(interrupted, 20) << "too few runs were still converting when their signal came";
 }
 
 TEST(Batch, FilesLeftByAKilledRunGoWithTheNextRunButNotThoseStillWritten) {
