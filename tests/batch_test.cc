@@ -437,25 +437,35 @@ TEST(Batch, FilesLeftByAKilledRunGoWithTheNextRunButNotThoseStillWritten) {
   EXPECT_EQ(read_file(written), "still being written");
 }
 
-TEST(Batch, MoreJobsThanTheDescriptorLimitAllowsConvertEveryZone) {
-  temp_directory dir;
-  make_directories(dir);
-  write_file(dir / "in/z001", worked_example_zone(1));
-  for (int zone = 2; zone <= 288; ++zone) {
-    char name[16];
-    (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
-    ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
+TEST(Batch, MoreJobsThanCanRunAtOnceConvertEveryZone) {
+  struct jobs_case {
+    const char* name;
+    int zones;
+    const char* jobs;
+    long descriptor_limit;
+  };
+  const jobs_case cases[] = {
+      {"more than the descriptor limit allows", 288, "64", 40},
+      // Room for 300 converters, so that only the slots bound the jobs.
+      {"more than the interrupt slots", 1200, "300", 1024},
+  };
+  for (const jobs_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    link_zones(dir, c.zones);
+    run_options options;
+    options.arguments = {
+        "-q", "--no-sync", "-j", c.jobs, "-p", "in/", "-f", "out/", "1-" + std::to_string(c.zones)};
+    options.descriptor_limit = c.descriptor_limit;
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 0) << c.name;
+    EXPECT_EQ(run.errors, "") << c.name;
+    EXPECT_TRUE(files_not_converted(dir / "out").empty()) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
+                            std::filesystem::directory_iterator()),
+              c.zones)
+        << c.name;
   }
-  run_options options;
-  options.arguments = {"-q", "--no-sync", "-j", "64", "-p", "in/", "-f", "out/", "1-288"};
-  options.descriptor_limit = 40;
-  run_result run = run_program_in(dir, options);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_TRUE(files_not_converted(dir / "out").empty());
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
-                          std::filesystem::directory_iterator()),
-            288);
 }
 
 TEST(Batch, LongConvertedNameIsWrittenAsTheDialogueWritesIt) {
