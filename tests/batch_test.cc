@@ -437,6 +437,52 @@ TEST(Batch, FilesLeftByAKilledRunGoWithTheNextRunButNotThoseStillWritten) {
   EXPECT_EQ(read_file(written), "still being written");
 }
 
+TEST(Batch, OnlyTheProgramsOwnLeftFilesGoBesideAConvertedFile) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(2));
+  write_file(dir / "in/z002", worked_example_zone(3));
+  // What a killed run leaves beside the converted files of this one.
+  const std::vector<std::string> left = {"001.zoneconv-0123456789abcdef",
+                                         "002.zoneconv-fedcba9876543210"};
+  // Names like them that are the user's or another program's.
+  const std::vector<std::string> kept = {
+      "001.zoneconv-notes",
+      "001.zoneconv-",
+      "001.zoneconv-0123456789abcdef0",     // 17 digits
+      "001.zoneconv-0123456789ABCDEF",      // upper case
+      "001.zoneconv-0123456789abcdeg",      // not hex
+      "001.zoneconv-0123456789abcdef.txt",  // the mark in the middle
+      "001.zoneconv-0123456789abcdef~",     // an editor's backup of one
+      "001.zoneconv 0123456789abcdef",      // another mark
+      "001zoneconv-0123456789abcdef",
+      "001.ZONECONV-0123456789abcdef",
+      "003.zoneconv-0123456789abcdef",   // beside a zone not in the run
+      "x001.zoneconv-0123456789abcdef",  // beside another name
+      "01.zoneconv-0123456789abcdef",
+      "001.lock",
+      ".001.swp",
+      "001~",
+  };
+  for (const std::string& name : left) write_file(dir / "out/" + name, "left");
+  for (const std::string& name : kept) write_file(dir / "out/" + name, name);
+  // Named like a leftover, but not a file that a run makes.
+  std::filesystem::create_directory(dir / "out/001.zoneconv-1111111111111111");
+  write_file(dir / "out/001.zoneconv-1111111111111111/inside", "inside");
+  write_file(dir / "out/target", "target");
+  ASSERT_EQ(symlink("target", (dir / "out/002.zoneconv-2222222222222222").c_str()), 0);
+
+  run_result run = run_batch(dir, {"-q", "-p", "in/", "-f", "out/", "1,2"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(2));
+  EXPECT_EQ(read_file(dir / "out/002"), worked_example_lines(3));
+  for (const std::string& name : left) EXPECT_FALSE(file_exists(dir / "out/" + name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(read_file(dir / "out/" + name), name) << name;
+  EXPECT_EQ(read_file(dir / "out/001.zoneconv-1111111111111111/inside"), "inside");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/002.zoneconv-2222222222222222"));
+  EXPECT_EQ(read_file(dir / "out/target"), "target");
+}
+
 TEST(Batch, MoreJobsThanCanRunAtOnceConvertEveryZone) {
   struct jobs_case {
     const char* name;
