@@ -64,6 +64,16 @@ void make_directories(const temp_directory& dir) {
   chmod((dir / "out").c_str(), 0777);
 }
 
+// Zones 1 to last in in/, each a link to one zone of one record.
+void link_zones(const temp_directory& dir, int last) {
+  write_file(dir / "in/z001", worked_example_zone(1));
+  for (int zone = 2; zone <= last; ++zone) {
+    char name[16];
+    (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
+    ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
+  }
+}
+
 TEST(Batch, ConvertsEveryZoneAsTheDialogueDoes) {
   temp_directory dir;
   make_directories(dir);
@@ -387,44 +397,48 @@ std::vector<std::string> files_not_converted(const std::string& out) {
 TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
   temp_directory dir;
   make_directories(dir);
-  constexpr int zones = 3000;
-  write_file(dir / "in/z001", worked_example_zone(1));
-  for (int zone = 2; zone <= zones; ++zone) {
-    char name[16];
-    (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
-    ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
-  }
+  link_zones(dir, 3000);
   // A fixed seed, so that a run that fails can be run again.
   std::mt19937 random(20261223);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  int interrupted = 0;
-  for (int run = 0; run < 80; ++run) {
-    int signal_number = signals[run % 4];
-    std::vector<std::string> arguments = {"-q", "-j", "8", "-p", "in/", "-f", "out/", "1-3000"};
-    if (run % 2 == 1) arguments.insert(arguments.begin(), "--no-sync");
-    // Half the runs over the converted files of the run before, half into
-    // an empty directory.
-    if (run % 4 < 2) {
-      for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
-        std::filesystem::remove(entry.path());
+  // One job converts on the thread that the signals come to, more on
+  // threads of their own.
+  for (const char* jobs : {"1", "8"}) {
+    int interrupted = 0;
+    for (int run = 0; run < 40; ++run) {
+      // Each signal in each of the four kinds of run below.
+      int signal_number = signals[run / 4 % 4];
+      std::vector<std::string> arguments = {"-q", "-j", jobs, "-p", "in/", "-f", "out/", "1-3000"};
+      if (run % 2 == 1) arguments.insert(arguments.begin(), "--no-sync");
+      // Half the runs over the converted files of the run before, half
+      // into an empty directory.
+      if (run % 4 < 2) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
+          std::filesystem::remove(entry.path());
+        }
       }
+      pid_t child = start_program_in(dir, arguments);
+      usleep(std::uniform_int_distribution<useconds_t>(0, 150000)(random));
+      kill(child, signal_number);
+      // A handler that waits for what cannot end leaves the program
+      // running: it is killed, and the test ends.
+      run_result result = finish_program(child, 5);
+      ASSERT_NE(result.signal, SIGKILL)
+          << "-j " << jobs << " run " << run << " hung after signal " << signal_number;
+      if (result.signal != 0) {
+        EXPECT_EQ(result.signal, signal_number) << "-j " << jobs << " run " << run;
+        ++interrupted;
+      } else {
+        EXPECT_EQ(result.exit_status, 0) << "-j " << jobs << " run " << run;
+      }
+      std::vector<std::string> left = files_not_converted(dir / "out");
+      ASSERT_TRUE(left.empty()) << "-j " << jobs << " run " << run << " with signal "
+                                << signal_number << " left " << left.size() << " files, "
+                                << (left.empty() ? std::string() : left.front());
     }
-    pid_t child = start_program_in(dir, arguments);
-    usleep(std::uniform_int_distribution<useconds_t>(0, 150000)(random));
-    kill(child, signal_number);
-    run_result result = finish_program(child);
-    if (result.signal != 0) {
-      EXPECT_EQ(result.signal, signal_number) << "run " << run;
-      ++interrupted;
-    } else {
-      EXPECT_EQ(result.exit_status, 0) << "run " << run;
-    }
-    std::vector<std::string> left = files_not_converted(dir / "out");
-    ASSERT_TRUE(left.empty()) << "run " << run << " with signal " << signal_number << " left "
-                              << left.size() << " files, "
-                              << (left.empty() ? std::string() : left.front());
+    EXPECT_GT(interrupted, 10) << "-j " << jobs
+                               << ": too few runs were still converting when their signal came";
   }
-  EXPECT_GT(interrupted, 20) << "too few runs were still converting when their signal came";
 }
 
 TEST(Batch, FilesLeftByAKilledRunGoWithTheNextRunButNotThoseStillWritten) {
@@ -456,25 +470,81 @@ TEST(Batch, FilesLeftByAKilledRunGoWithTheNextRunButNotThoseStillWritten) {
   EXPECT_EQ(read_file(written), "still being written");
 }
 
-TEST(Batch, MoreJobsThanTheDescriptorLimitAllowsConvertEveryZone) {
+TEST(Batch, OnlyTheProgramsOwnLeftFilesGoBesideAConvertedFile) {
   temp_directory dir;
   make_directories(dir);
-  write_file(dir / "in/z001", worked_example_zone(1));
-  for (int zone = 2; zone <= 288; ++zone) {
-    char name[16];
-    (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
-    ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
+  write_file(dir / "in/z001", worked_example_zone(2));
+  write_file(dir / "in/z002", worked_example_zone(3));
+  // What a killed run leaves beside the converted files of this one.
+  const std::vector<std::string> left = {"001.zoneconv-0123456789abcdef",
+                                         "002.zoneconv-fedcba9876543210"};
+  // Names like them that are the user's or another program's.
+  const std::vector<std::string> kept = {
+      "001.zoneconv-notes",
+      "001.zoneconv-",
+      "001.zoneconv-0123456789abcdef0",     // 17 digits
+      "001.zoneconv-0123456789ABCDEF",      // upper case
+      "001.zoneconv-0123456789abcdeg",      // not hex
+      "001.zoneconv-0123456789abcdef.txt",  // the mark in the middle
+      "001.zoneconv-0123456789abcdef~",     // an editor's backup of one
+      "001.zoneconv 0123456789abcdef",      // another mark
+      "001zoneconv-0123456789abcdef",
+      "001.ZONECONV-0123456789abcdef",
+      "003.zoneconv-0123456789abcdef",   // beside a zone not in the run
+      "x001.zoneconv-0123456789abcdef",  // beside another name
+      "01.zoneconv-0123456789abcdef",
+      "001.lock",
+      ".001.swp",
+      "001~",
+  };
+  for (const std::string& name : left) write_file(dir / "out/" + name, "left");
+  for (const std::string& name : kept) write_file(dir / "out/" + name, name);
+  // Named like a leftover, but not a file that a run makes.
+  std::filesystem::create_directory(dir / "out/001.zoneconv-1111111111111111");
+  write_file(dir / "out/001.zoneconv-1111111111111111/inside", "inside");
+  write_file(dir / "out/target", "target");
+  ASSERT_EQ(symlink("target", (dir / "out/002.zoneconv-2222222222222222").c_str()), 0);
+
+  run_result run = run_batch(dir, {"-q", "-p", "in/", "-f", "out/", "1,2"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(2));
+  EXPECT_EQ(read_file(dir / "out/002"), worked_example_lines(3));
+  for (const std::string& name : left) EXPECT_FALSE(file_exists(dir / "out/" + name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(read_file(dir / "out/" + name), name) << name;
+  EXPECT_EQ(read_file(dir / "out/001.zoneconv-1111111111111111/inside"), "inside");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/002.zoneconv-2222222222222222"));
+  EXPECT_EQ(read_file(dir / "out/target"), "target");
+}
+
+TEST(Batch, MoreJobsThanCanRunAtOnceConvertEveryZone) {
+  struct jobs_case {
+    const char* name;
+    int zones;
+    const char* jobs;
+    long descriptor_limit;
+  };
+  const jobs_case cases[] = {
+      {"more than the descriptor limit allows", 288, "64", 40},
+      // Room for 300 converters, so that only the slots bound the jobs.
+      {"more than the interrupt slots", 1200, "300", 1024},
+  };
+  for (const jobs_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    link_zones(dir, c.zones);
+    run_options options;
+    options.arguments = {
+        "-q", "--no-sync", "-j", c.jobs, "-p", "in/", "-f", "out/", "1-" + std::to_string(c.zones)};
+    options.descriptor_limit = c.descriptor_limit;
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 0) << c.name;
+    EXPECT_EQ(run.errors, "") << c.name;
+    EXPECT_TRUE(files_not_converted(dir / "out").empty()) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
+                            std::filesystem::directory_iterator()),
+              c.zones)
+        << c.name;
   }
-  run_options options;
-  options.arguments = {"-q", "--no-sync", "-j", "64", "-p", "in/", "-f", "out/", "1-288"};
-  options.descriptor_limit = 40;
-  run_result run = run_program_in(dir, options);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_TRUE(files_not_converted(dir / "out").empty());
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
-                          std::filesystem::directory_iterator()),
-            288);
 }
 
 TEST(Batch, LongConvertedNameIsWrittenAsTheDialogueWritesIt) {

@@ -251,9 +251,9 @@ pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>
   return child;
 }
 
-run_result finish_program(pid_t child) {
+run_result finish_program(pid_t child, int seconds) {
   run_result result;
-  record_end(wait_or_kill(child, 1200), result);
+  record_end(wait_or_kill(child, seconds * 20), result);
   return result;
 }
 

@@ -34,9 +34,12 @@ held_name& held_of(int slot_number, held_file_kind kind) {
 
 }  // namespace
 
+void (*between_handshake_steps)(handshake_side side) = nullptr;
+
 slot_change::slot_change(int slot) : slot_(slot) {
   hold_interrupts_on_this_thread();
   slots[slot_].busy.store(true);
+  if (between_handshake_steps != nullptr) between_handshake_steps(handshake_side::change);
   interrupted_ = interrupt_came.load();
 }
 
@@ -59,6 +62,7 @@ void slot_change::release(held_file_kind kind) const {
 
 void remove_held_files(void (*remove)(const char* name)) {
   interrupt_came.store(true);
+  if (between_handshake_steps != nullptr) between_handshake_steps(handshake_side::handler);
   for (slot& s : slots) {
     while (s.busy.load()) wait_a_moment();
     for (held_name& file : s.files) {

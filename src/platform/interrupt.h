@@ -47,6 +47,11 @@ class slot_change {
 // the name of every held file.
 void remove_held_files(void (*remove)(const char* name));
 
+// For the tests: when set, called by each side between its two steps, so
+// that a test can let the other side run at exactly that moment.
+enum class handshake_side { change, handler };
+extern void (*between_handshake_steps)(handshake_side side);
+
 // Each system's own part, for interrupt.cc: keeping this thread's
 // interrupts waiting and letting them come again, and a short wait.
 void hold_interrupts_on_this_thread();
