@@ -1076,8 +1076,15 @@ TEST(Batch, StandardOutputGetsTheConvertedFilesOneAfterAnother) {
         0);
   }
   std::filesystem::create_directory(dir / "empty");
-  run_result text = run_batch(dir, {"-c", "-p", "in/", "-f", "empty/", "2,3,1"});
+  run_result text =
+      run_batch(dir, {"-c", "--report", "r.tsv", "-p", "in/", "-f", "empty/", "2,3,1"});
   EXPECT_EQ(text.exit_status, 1);
+  // The zone lines are no reason: converted zones have none, as in a file run.
+  EXPECT_EQ(read_file(dir / "r.tsv"),
+            "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n"
+            "2\tin/z002\t-\t2\tconverted\t\n"
+            "3\tin/z003\t-\t\tmissing\tin/z003: No such file or directory\n"
+            "1\tin/z001\t-\t3\tconverted\t\n");
   EXPECT_EQ(text.output, read_file(dir / "out/002") + read_file(dir / "out/001"));
   EXPECT_EQ(text.errors,
             "in/z002: 2 stars\nzoneconv: in/z003: No such file or directory\nin/z001: 3 stars\n"
