@@ -20,8 +20,10 @@
 // and locking it; a new file beside it, made and locked, into which a
 // fixed line per record goes through a 512 KiB block, written out as the
 // batch writes its blocks; the new file flushed (fdatasync), closed and
-// renamed over the name; and at the end the directory flushed once.
-// --no-sync leaves both flushes out.
+// renamed over the name; then the directory flushed, as the batch flushes
+// it before each zone's line (that one flush may serve several zones
+// there, so this is as often as it can be). --no-sync leaves both
+// flushes out.
 //
 //   floor --batch JOBS [--no-sync] FNBASE <zone file>...
 #include <fcntl.h>
@@ -151,6 +153,10 @@ struct batch_floor {
     if (close(file) != 0) fail("close");
     if (rename(part.c_str(), name.c_str()) != 0) fail("rename");
     if (close(held) != 0 || close(zone) != 0) fail("close");
+    if (!sync) return;
+    std::string directory = fnbase.substr(0, fnbase.rfind('/') + 1);
+    int flushed = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (flushed < 0 || fsync(flushed) != 0 || close(flushed) != 0) fail("fsync");
   }
 
   void run(int jobs) {
@@ -166,9 +172,6 @@ struct batch_floor {
       });
     }
     for (std::thread& converter : converters) converter.join();
-    std::string directory = fnbase.substr(0, fnbase.rfind('/') + 1);
-    int flushed = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (flushed < 0 || (sync && fsync(flushed) != 0) || close(flushed) != 0) fail("fsync");
   }
 };
 

@@ -97,10 +97,11 @@ bool is_write(const system_call& call) {
 
 // How the log breaks the promise for one converted file: every write to
 // the file beside it, then that file's fdatasync, then its rename onto the
-// converted file's name, and after that an fsync of the directory. "" when
+// converted file's name, then an fsync of the directory, and only then the
+// zone's line on standard output, which starts with line_start. "" when
 // kept.
 std::string durability_breach(const std::vector<system_call>& calls, const std::string& converted,
-                              const std::string& directory) {
+                              const std::string& directory, const std::string& line_start) {
   auto renamed = std::find_if(calls.begin(), calls.end(), [&](const system_call& call) {
     return call.operation == "rename" && call.more == converted && call.result == 0;
   });
@@ -122,12 +123,16 @@ std::string durability_breach(const std::vector<system_call>& calls, const std::
   for (auto call = renamed; call != calls.end(); ++call) {
     if (is_write(*call) && call->name == converted) return converted + ": written after its rename";
   }
-  // Today the promise is for the end of the run; made for each zone's
-  // line, this is where the directory's flush is sought before it.
   auto directory_flushed = std::find_if(renamed, calls.end(), [&](const system_call& call) {
     return call.operation == "fsync" && call.name == directory && call.result == 0;
   });
   if (directory_flushed == calls.end()) return directory + ": not flushed after " + converted;
+  auto said = std::find_if(calls.begin(), calls.end(), [&](const system_call& call) {
+    return call.operation == "write" && call.descriptor == 1 && call.more.starts_with(line_start);
+  });
+  if (said == calls.end()) return converted + ": no line";
+  if (said < directory_flushed)
+    return converted + ": its line said before its new name was on disk";
   return "";
 }
 
@@ -142,7 +147,7 @@ struct batch_format {
 };
 constexpr batch_format file_formats[] = {{"text", ""}, {"fits", ".fits"}, {"csv", ".csv"}};
 
-TEST(SystemCalls, BatchFlushesEachFileBeforeItsRenameAndTheDirectoryAfterUnlessNoSync) {
+TEST(SystemCalls, BatchFlushesEachFileBeforeItsRenameAndTheDirectoryBeforeItsLine) {
   temp_directory dir;
   std::filesystem::create_directory(dir / "in");
   std::filesystem::create_directory(dir / "out");
@@ -159,7 +164,9 @@ TEST(SystemCalls, BatchFlushesEachFileBeforeItsRenameAndTheDirectoryAfterUnlessN
       logged_run run = run_logged(dir, batch);
       ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
       for (const char* zone : {"001", "002", "003"}) {
-        EXPECT_EQ(durability_breach(run.calls, out + "/b" + zone + format.suffix, out), "");
+        EXPECT_EQ(durability_breach(run.calls, out + "/b" + zone + format.suffix, out,
+                                    std::string("in/z") + zone + " -> "),
+                  "");
       }
 
       batch.arguments.insert(batch.arguments.begin(), "--no-sync");

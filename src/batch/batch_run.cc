@@ -82,7 +82,6 @@ class batch {
       run_on_threads(jobs);
     }
     display_.erase();
-    flush_directory();
     end_run();
     if (output_closed_) system_.end_as_closed_pipe_ends();
     return status_;
@@ -247,7 +246,9 @@ class batch {
     task.result = convert_zone_in_blocks(
         system_, task.job, blocks,
         {slot, !settings_.no_sync, settings_.format, settings_.to_standard_output}, progress_);
-    if (task.result.failure.empty()) converted_any_ = true;
+    if (task.result.failure.empty() && !settings_.to_standard_output) {
+      task.renamed_as = renamed_count_.fetch_add(1) + 1;
+    }
   }
 
   // A zone that fails for lack of descriptors while other converters hold
@@ -331,17 +332,23 @@ class batch {
                       "zoneconv: write error: " + system_.reason_for(error) + "\n");
   }
 
-  // The new names of the converted files reach stable storage with their
-  // directory's entries, once, after the last of them; standard output
-  // makes none.
-  void flush_directory() {
-    if (settings_.no_sync || settings_.to_standard_output || !converted_any_) return;
-    if (int32_t error = system_.flush_directory(directory_part_)) {
-      std::string directory = directory_part_.empty() ? "." : directory_part_;
-      (void)write_lines(system_, text_stream::errors,
-                        "zoneconv: " + directory + ": " + system_.reason_for(error) + "\n");
-      status_ = 1;
+  // A converted zone's new name reaches stable storage with its
+  // directory's entries before the zone is said to be converted. One flush
+  // serves every zone renamed before it began, so zones that end together
+  // share it. A zone whose name the flush failed to keep is not converted:
+  // a crash could still bring back the earlier file.
+  void flush_directory_before_saying(zone_task& task) {
+    if (task.renamed_as == 0 || settings_.no_sync || task.renamed_as <= flushed_through_) return;
+    uint64_t renamed_before = renamed_count_.load();
+    int32_t error = system_.flush_directory(directory_part_);
+    if (error == 0) {
+      flushed_through_ = renamed_before;
+      return;
     }
+    std::string directory = directory_part_.empty() ? "." : directory_part_;
+    task.result.failure = directory + ": " + system_.reason_for(error) + " (the new name of " +
+                          task.job.converted_file_name + " may not be on disk)";
+    task.result.error = error;
   }
 
   progress_counts counts() const {
@@ -352,7 +359,8 @@ class batch {
   // The zone's line: on standard output when converted, on standard error
   // when not. Standard output that cannot be written is said once on
   // standard error, and tried no more.
-  void report(const zone_task& task) {
+  void report(zone_task& task) {
+    flush_directory_before_saying(task);
     ++zones_done_;
     display_.erase();
     const zone_result& result = task.result;
@@ -403,7 +411,8 @@ class batch {
   uint64_t bytes_ = 0;
   conversion_progress progress_;
   std::size_t zones_done_ = 0;
-  std::atomic<bool> converted_any_{false};
+  std::atomic<uint64_t> renamed_count_{0};  // new names the run's zones took
+  uint64_t flushed_through_ = 0;            // new names on disk: the count before the last flush
   bool output_lost_ = false;
   zone_result lost_output_;     // what a zone that standard output did not take came to
   bool output_closed_ = false;  // with --stdout, by a reader that went away

@@ -83,27 +83,59 @@ TEST(BatchRun, SeveralJobsConvertAndReportAsOneDoes) {
   }
 }
 
-TEST(BatchRun, DirectoryIsFlushedOnceAfterTheLastNewName) {
-  for (bool no_sync : {false, true}) {
+// Each zone's new name is on disk, with its directory's entries, before
+// its line says it is converted; a zone whose directory could not be
+// flushed is not converted.
+TEST(BatchRun, EachNewNameIsFlushedBeforeItsZonesLine) {
+  struct flush_case {
+    bool no_sync;
+    bool second_flush_fails;
+    std::vector<std::string> expected;
+  };
+  const std::string flush = "flush directory out/";
+  const flush_case cases[] = {
+      {false,
+       false,
+       {"replace out/001", flush, "write output", "replace out/002", flush, "write output",
+        "replace out/003", flush, "write output"}},
+      {true,
+       false,
+       {"replace out/001", "write output", "replace out/002", "write output", "replace out/003",
+        "write output"}},
+      {false,
+       true,
+       {"replace out/001", flush, "write output", "replace out/002", flush, "replace out/003",
+        flush, "write output"}},
+  };
+  for (const flush_case& c : cases) {
+    SCOPED_TRACE(std::string(c.no_sync ? "--no-sync" : "flushed") +
+                 (c.second_flush_fails ? ", the second flush failing" : ""));
     test_system system;
     for (const char* zone : {"in/z001", "in/z002", "in/z003"}) {
       system.add_file(zone, worked_example_zone(1));
     }
+    if (c.second_flush_fails) system.failures[{flush, 2}] = error_io_device;
     batch_settings settings;
     settings.pathz = "in/";
     settings.fnbase = "out/";
-    settings.no_sync = no_sync;
+    settings.no_sync = c.no_sync;
+    settings.jobs = 1;
     settings.zones = {1, 2, 3};
-    EXPECT_EQ(run_batch(system, settings), 0);
-    std::vector<std::string> renames_and_flushes;
+    EXPECT_EQ(run_batch(system, settings), c.second_flush_fails ? 1 : 0);
+    std::vector<std::string> renames_flushes_and_lines;
     for (const std::string& operation : system.log) {
-      if (operation.starts_with("replace") || operation.starts_with("flush directory")) {
-        renames_and_flushes.push_back(operation);
+      if (operation.starts_with("replace") || operation.starts_with("flush directory") ||
+          operation == "write output") {
+        renames_flushes_and_lines.push_back(operation);
       }
     }
-    std::vector<std::string> expected = {"replace out/001", "replace out/002", "replace out/003"};
-    if (!no_sync) expected.emplace_back("flush directory out/");
-    EXPECT_EQ(renames_and_flushes, expected) << no_sync;
+    EXPECT_EQ(renames_flushes_and_lines, c.expected);
+    if (c.second_flush_fails) {
+      EXPECT_EQ(system.error_output,
+                lines({"zoneconv: out/: Input/output error (the new name of out/002 may not be "
+                       "on disk)",
+                       "zoneconv: 2 of 3 zones converted, 2 stars; not converted: 2"}));
+    }
   }
 }
 

@@ -16,6 +16,9 @@ struct zone_task {
   bool skipped = false;   // its converted file there already and left alone
   bool left_out = false;  // with --existing, its zone file not there
   bool done = false;      // set by whoever waits for the result
+  // The run's count of new names once this zone's converted file took its
+  // name; 0 while it has none.
+  uint64_t renamed_as = 0;
 };
 
 // The converter's next zone, or nullptr when there is none.
