@@ -3,8 +3,9 @@
 
 The README's code blocks (indented or fenced) and the manual page's
 .nf/.fi blocks are each either run or skipped for a stated reason, as the
-tables EXAMPLES and SKIPPED below say, keyed by the block's first line; a
-block in neither table fails, and so does an entry that matches no block.
+tables EXAMPLES and SKIPPED below say, keyed by the block's first line
+(runs of blanks read as one); a block in neither table fails, and so does
+an entry that matches no block.
 Each example runs in a directory of its own, on zones made by make_zone
 with the star counts the text shows, and with the built zoneconv first on
 PATH:
@@ -388,9 +389,13 @@ class Python:
 
 
 # Zone 7 converted into each format, for the examples that read it.
-ZONE_7_CONVERTED = Fixture(
-    zones={7: 2000}, directories=("out",),
-    prepare=tuple(f"zoneconv -q -p zones/ -f out/ --format {form} 7" for form in ("text", "fits", "csv")))
+ZONE_7_CONVERTED = Fixture(zones={7: 2000}, directories=("out",), prepare=tuple(
+    f"zoneconv -q -p zones/ -f out/ --format {form} 7" for form in ("text", "fits", "csv")))
+# The values printed, as the CSV file holds them.
+PRINTED_VALUES = """
+import numpy
+printed = numpy.loadtxt("out/007.csv", delimiter=",", skiprows=1, dtype=numpy.int64, ndmin=2)
+"""
 
 # The text shows zones/z001 of 212345 stars and zones/z002 of 198230, or
 # not there; the other zones are small.
@@ -412,19 +417,18 @@ EXAMPLES = {
     "pathz = D:\\qz\\":
         Contents("log"),
     "import numpy as np":
-        Python(ZONE_7_CONVERTED, holds="""
-rows = len(open("out/007", "rb").readlines())
-assert stars.shape == (rows, 23) and table.shape == (rows, 23), (stars.shape, table.shape)
-assert (stars.to_numpy() == table).all()
-assert (declination_degrees == table[:, 1] / 3_600_000).all()
+        Python(ZONE_7_CONVERTED, holds=PRINTED_VALUES + """
+assert stars.shape == printed.shape and (stars.to_numpy() == printed).all(), "read_fwf misreads"
+assert table.shape == printed.shape and (table == printed).all(), "genfromtxt misreads"
+assert (declination_degrees == printed[:, 1] / 3_600_000).all(), "not the declinations"
 """),
     "import astropy.units as u":
         Python(ZONE_7_CONVERTED, prints=declinations_in_degrees),
     "import pandas as pd":
-        Python(ZONE_7_CONVERTED, holds="""
-rows = len(open("out/007", "rb").readlines())
+        Python(ZONE_7_CONVERTED, holds=PRINTED_VALUES + """
 assert list(stars.columns) == [f"F{n}" for n in range(1, 24)], list(stars.columns)
-assert len(stars) == rows and all(kind.kind == "i" for kind in stars.dtypes), stars.dtypes
+assert all(kind.kind == "i" for kind in stars.dtypes), stars.dtypes
+assert (stars.to_numpy() == printed).all(), "read_csv misreads"
 """),
 }
 
