@@ -403,8 +403,11 @@ PIPED_DIALOGUE = Shell(Fixture(catalogue({1: 212345, 2: None}), ("out",)))
 EXAMPLES = {
     "zoneconv -p zones/ -f out/ 1-288":
         Shell(Fixture(catalogue(), ("out",)), leaves("out/001", "out/288")),
-    "mkdir -p out":
-        Shell(Fixture(catalogue()), leaves("out/001", "out/288")),
+    # The quick start makes its zones with the project's build/make_zone.
+    "mkdir -p zones out":
+        Shell(Fixture(prepare=(f"mkdir build && ln -s '{make_zone}' build/make_zone",)),
+              lambda work: catalogue_lines("out/001", 2000)(work)
+              or catalogue_lines("out/002", 3000)(work)),
     # The README's dialogue, started in the project's directory.
     r"pathz = D:\qz\ samples/":
         Dialogue(Fixture(files={"samples/z001": "samples/z001"}), catalogue_lines("qzc001", 40)),
