@@ -232,7 +232,7 @@ class zone_on_a_pipe {
     return writer_ >= 0;
   }
 
-  void write_part(const std::string& bytes) {
+  void write_part(const std::string& bytes) const {
     EXPECT_EQ(write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 

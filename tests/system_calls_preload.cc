@@ -101,9 +101,10 @@ __attribute__((constructor)) void start() {
   if (const char* hold = std::getenv("ZONECONV_RENAME_HOLD")) {
     std::size_t length = std::strlen(hold);
     if (length < sizeof rename_hold) {
-      std::memcpy(rename_hold, hold, length + 1);
-      std::memcpy(rename_reached, hold, length);
-      std::memcpy(rename_reached + length, ".reached", 9);
+      const char reached[] = ".reached";
+      for (std::size_t at = 0; at <= length; ++at) rename_hold[at] = hold[at];
+      for (std::size_t at = 0; at < length; ++at) rename_reached[at] = hold[at];
+      for (std::size_t at = 0; at < sizeof reached; ++at) rename_reached[length + at] = reached[at];
     }
   }
   const char* log = std::getenv("ZONECONV_CALL_LOG");
