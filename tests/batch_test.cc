@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +232,10 @@ class zone_on_a_pipe {
     return writer_ >= 0;
   }
 
+  void write_part(const std::string& bytes) const {
+    EXPECT_EQ(write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
   void end_with(const std::string& bytes) {
     EXPECT_EQ(write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(writer_);
@@ -258,7 +263,8 @@ bool lock_whole_file(int file) {
 // Whether a program holds the file's whole-file lock, as the dialogue
 // holds its converted file.
 bool locked_by_another(const std::string& path) {
-  int file = open(path.c_str(), O_RDONLY);
+  // Open for writing: a write lock on a read-only open fails whoever holds it.
+  int file = open(path.c_str(), O_WRONLY | O_NONBLOCK);
   if (file < 0) return false;
   bool locked = !lock_whole_file(file);
   close(file);
@@ -482,6 +488,9 @@ TEST(Batch, OnlyTheProgramsOwnLeftFilesGoBesideAConvertedFile) {
   const std::vector<std::string> kept = {
       "001.zoneconv-notes",
       "001.zoneconv-",
+      "001.zoneconv-beef",                  // a user's, in hex
+      "002.zoneconv-001",                   // converted by -f out/002.zoneconv-
+      "001.zoneconv-0123456789abcde",       // 15 digits
       "001.zoneconv-0123456789abcdef0",     // 17 digits
       "001.zoneconv-0123456789ABCDEF",      // upper case
       "001.zoneconv-0123456789abcdeg",      // not hex
@@ -514,6 +523,139 @@ TEST(Batch, OnlyTheProgramsOwnLeftFilesGoBesideAConvertedFile) {
   EXPECT_EQ(read_file(dir / "out/001.zoneconv-1111111111111111/inside"), "inside");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/002.zoneconv-2222222222222222"));
   EXPECT_EQ(read_file(dir / "out/target"), "target");
+}
+
+// The files of a directory, by name.
+std::vector<std::string> files_in(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A run held back just before its rename: its new file stays locked, and
+// a second run into the same directory, whose converted name is alike in
+// its first 229 bytes or more, converts without taking it for a file left.
+TEST(Batch, ARunAboutToRenameKeepsItsNewFileFromAnotherRun) {
+  struct race_case {
+    const char* name;
+    std::string fnbase;
+    std::vector<std::string> other;  // the second run's options and zones
+    std::string other_file;
+  };
+  const std::string c229 = "out/" + std::string(229, 'c');
+  const std::string c226 = "out/" + std::string(226, 'c');
+  const race_case cases[] = {
+      {"two zones cut alike", c229, {"2"}, c229 + "002"},
+      {"text and FITS of one zone", c226, {"--format", "fits", "1"}, c226 + "001.fits"},
+      {"short names", "out/", {"2"}, "out/002"},
+  };
+  for (const race_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(2));
+    write_file(dir / "in/z002", worked_example_zone(3));
+    write_file(dir / ".hold", "");
+    pid_t held =
+        start_program_in(dir, {"-q", "-p", "in/", "-f", c.fnbase, "1"},
+                         ZONECONV_SYSTEM_CALLS_PRELOAD, {"ZONECONV_RENAME_HOLD=" + dir / ".hold"});
+    ASSERT_TRUE(comes_true([&] { return file_exists(dir / ".hold.reached"); })) << c.name;
+    std::vector<std::string> made = unfinished_files(dir / "out");
+    ASSERT_EQ(made.size(), 1u) << c.name;
+    EXPECT_TRUE(locked_by_another(dir / "out/" + made[0])) << c.name << ": " << made[0];
+
+    std::vector<std::string> arguments = {"-q", "-p", "in/", "-f", c.fnbase};
+    arguments.insert(arguments.end(), c.other.begin(), c.other.end());
+    run_result other = run_batch(dir, arguments);
+    EXPECT_EQ(other.exit_status, 0) << c.name << ": " << other.errors;
+    EXPECT_TRUE(file_exists(dir / "out/" + made[0])) << c.name << ": taken for a file left";
+
+    std::filesystem::remove(dir / ".hold");
+    EXPECT_EQ(finish_program(held).exit_status, 0) << c.name;
+    EXPECT_EQ(read_file(dir / c.fnbase + "001"), worked_example_lines(2)) << c.name;
+    EXPECT_TRUE(file_exists(dir / c.other_file)) << c.name;
+    EXPECT_TRUE(unfinished_files(dir / "out").empty()) << c.name;
+  }
+}
+
+// With -f sw/cur/ and cur a link switched to another directory while a
+// zone is read, the zone's files all stay in the directory it had when the
+// run began: its new name, its flush, a failure's or an interrupt's
+// removals.
+TEST(Batch, ConvertedFilesStayInTheDirectoryTheRunOpenedWhenItsPathChanges) {
+  enum class ending { converted, failed, interrupted };
+  struct switch_case {
+    const char* name;
+    ending end;
+  };
+  for (const switch_case& c : {switch_case{"converted", ending::converted},
+                               switch_case{"failed: no whole record", ending::failed},
+                               switch_case{"interrupted", ending::interrupted}}) {
+    temp_directory dir;
+    std::filesystem::create_directory(dir / "in");
+    for (const char* directory : {"sw", "sw/a", "sw/b"}) {
+      std::filesystem::create_directory(dir / directory);
+    }
+    ASSERT_EQ(symlink("a", (dir / "sw/cur").c_str()), 0);
+    zone_on_a_pipe zone(dir / "in/z001");
+    const std::string log = dir / ".calls";
+    pid_t child = start_program_in(dir, {"-q", "-p", "in/", "-f", "sw/cur/", "1"},
+                                   ZONECONV_SYSTEM_CALLS_PRELOAD, {"ZONECONV_CALL_LOG=" + log});
+    ASSERT_TRUE(zone.opened()) << c.name;
+    const std::string records = worked_example_zone(3);
+    zone.write_part(records.substr(0, c.end == ending::failed ? 10 : star_record_size));
+    ASSERT_TRUE(comes_true([&] { return !unfinished_files(dir / "sw/a").empty(); })) << c.name;
+    // Switched in one step, as a deployment switches its current link.
+    ASSERT_EQ(symlink("b", (dir / "sw/next").c_str()), 0);
+    ASSERT_EQ(rename((dir / "sw/next").c_str(), (dir / "sw/cur").c_str()), 0);
+    run_result result;
+    if (c.end == ending::interrupted) {
+      kill(child, SIGTERM);
+      result = finish_program(child);
+      EXPECT_EQ(result.signal, SIGTERM) << c.name;
+    } else {
+      zone.end_with(c.end == ending::failed ? std::string(20, 'x') : records.substr(44));
+      result = finish_program(child);
+      EXPECT_EQ(result.exit_status, c.end == ending::converted ? 0 : 1) << c.name;
+    }
+    EXPECT_EQ(files_in(dir / "sw/b"), std::vector<std::string>{}) << c.name;
+    if (c.end == ending::converted) {
+      EXPECT_EQ(files_in(dir / "sw/a"), std::vector<std::string>{"001"}) << c.name;
+      EXPECT_EQ(read_file(dir / "sw/a/001"), worked_example_lines(3)) << c.name;
+      // The directory flushed is the one renamed in.
+      std::string calls = read_file(log);
+      EXPECT_NE(calls.find("fsync\t"), std::string::npos) << c.name;
+      for (std::size_t at = calls.find("fsync\t"); at != std::string::npos;
+           at = calls.find("fsync\t", at + 1)) {
+        std::string line = calls.substr(at, calls.find('\n', at) - at);
+        EXPECT_TRUE(line.ends_with("/sw/a")) << c.name << ": " << line;
+      }
+    } else {
+      EXPECT_EQ(files_in(dir / "sw/a"), std::vector<std::string>{}) << c.name;
+    }
+  }
+}
+
+// A converted file replaced keeps its permission bits.
+TEST(Batch, ReplacedConvertedFileKeepsItsMode) {
+  std::vector<mode_t> modes = {0640, 0600, 0755, 0604};
+  // Read-only is refused as the dialogue refuses it, but not to root.
+  if (geteuid() == 0) modes.push_back(0444);
+  for (mode_t mode : modes) {
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(2));
+    write_file(dir / "out/001", "an earlier conversion");
+    ASSERT_EQ(chmod((dir / "out/001").c_str(), mode), 0);
+    run_result run = run_batch(dir, {"-q", "-p", "in/", "-f", "out/", "1"});
+    EXPECT_EQ(run.exit_status, 0) << std::oct << mode << ": " << run.errors;
+    EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(2)) << std::oct << mode;
+    struct stat status {};
+    ASSERT_EQ(stat((dir / "out/001").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+  }
 }
 
 TEST(Batch, MoreJobsThanCanRunAtOnceConvertEveryZone) {

@@ -237,7 +237,8 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
   return result;
 }
 
-pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>& arguments) {
+pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>& arguments,
+                       const std::string& preload, const std::vector<std::string>& environment) {
   hold_standard_descriptors();
   pid_t child = fork();
   if (child < 0) fail("fork");
@@ -246,7 +247,7 @@ pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>
     for (int descriptor : {0, 1, 2}) redirect(descriptor, "/dev/null", O_RDWR);
     for (int fd = 3; fd < 256; ++fd) close(fd);
     limit(RLIMIT_CORE, 0);  // SIGQUIT would leave one
-    exec_program(program_path(), "C", arguments);
+    exec_program(program_path(), "C", arguments, preload, environment);
   }
   return child;
 }

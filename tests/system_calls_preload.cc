@@ -13,6 +13,11 @@
 // that a program reading records or writing lines in large blocks gets
 // them cut at every offset. A request of LOW bytes or fewer is left whole.
 //
+// ZONECONV_RENAME_HOLD=FILE holds every rename back while FILE is there
+// (20 seconds at most), after making FILE.reached to show that one is
+// waiting: a test can then look at the program's files, or run another
+// program, in the moment before a rename.
+//
 // Each line is made on the stack and written in one request to a file
 // opened for appending: threads may log at once, and nothing here takes a
 // lock or allocates, even in a signal handler.
@@ -28,10 +33,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace {
 
 int log_descriptor = -1;
+char rename_hold[4096];  // empty: no rename is held
+char rename_reached[4096 + 8];
 std::size_t cap_low = 0;
 std::size_t cap_high = 0;  // 0: nothing is cut
 std::atomic<uint64_t> capped_calls{0};
@@ -89,6 +98,15 @@ void read_cap(const char* setting) {
 __attribute__((constructor)) void start() {
   find_real_calls();
   read_cap(std::getenv("ZONECONV_IO_CAP"));
+  if (const char* hold = std::getenv("ZONECONV_RENAME_HOLD")) {
+    std::size_t length = std::strlen(hold);
+    if (length < sizeof rename_hold) {
+      const char reached[] = ".reached";
+      for (std::size_t at = 0; at <= length; ++at) rename_hold[at] = hold[at];
+      for (std::size_t at = 0; at < length; ++at) rename_reached[at] = hold[at];
+      for (std::size_t at = 0; at < sizeof reached; ++at) rename_reached[length + at] = reached[at];
+    }
+  }
   const char* log = std::getenv("ZONECONV_CALL_LOG");
   if (log == nullptr) return;
   int opened = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -249,6 +267,17 @@ void log_rename(int from_directory, const char* from, int to_directory, const ch
   errno = saved;
 }
 
+// Waits while the hold file is there, having said that it waits.
+void wait_while_held() {
+  if (rename_hold[0] == '\0' || access(rename_hold, F_OK) != 0) return;
+  int reached = open(rename_reached, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (reached >= 0) close(reached);
+  struct timespec moment = {0, 10000000};
+  for (int waited = 0; waited < 2000 && access(rename_hold, F_OK) == 0; ++waited) {
+    (void)nanosleep(&moment, nullptr);
+  }
+}
+
 }  // namespace
 
 // They take the place of the C library's. (Its parameter names are
@@ -317,6 +346,7 @@ extern "C" int fsync(int descriptor) {
 
 extern "C" int rename(const char* from, const char* to) {
   if (real.rename == nullptr) find_real_calls();
+  wait_while_held();
   int result = real.rename(from, to);
   log_rename(AT_FDCWD, from, AT_FDCWD, to, result);
   return result;
@@ -324,6 +354,7 @@ extern "C" int rename(const char* from, const char* to) {
 
 extern "C" int renameat(int from_directory, const char* from, int to_directory, const char* to) {
   if (real.renameat == nullptr) find_real_calls();
+  wait_while_held();
   int result = real.renameat(from_directory, from, to_directory, to);
   log_rename(from_directory, from, to_directory, to, result);
   return result;

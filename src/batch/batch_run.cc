@@ -82,6 +82,7 @@ class batch {
       run_on_threads(jobs);
     }
     display_.erase();
+    if (directory_ != no_file) (void)system_.close_file(directory_);
     end_run();
     if (output_closed_) system_.end_as_closed_pipe_ends();
     return status_;
@@ -93,6 +94,9 @@ class batch {
   bool plan() {
     std::string stop;
     if (!settings_.to_standard_output) stop = missing_directory(system_, directory_part_);
+    if (stop.empty() && !settings_.to_standard_output && !settings_.dry_run) {
+      stop = open_directory();
+    }
     if (stop.empty()) stop = leave_out_missing_zone_files();
     if (stop.empty() && !settings_.report.empty() && settings_.report != "-") {
       stop = report_refusal();
@@ -227,12 +231,26 @@ class batch {
     return {};
   }
 
+  // The directory of the converted files, opened once: every zone's files
+  // are made, replaced and removed in it, whatever becomes of its path
+  // meanwhile. Why the run stops when it cannot be, else empty.
+  std::string open_directory() {
+    opened_file opened = system_.open_directory(directory_part_);
+    if (opened.error == 0) {
+      directory_ = opened.handle;
+      return {};
+    }
+    return (directory_part_.empty() ? "." : directory_part_) + ": " +
+           system_.reason_for(opened.error) +
+           " (the directory of the converted files); no zone converted";
+  }
+
   // Each zone gets the files left beside its converted file; each of them
   // is removed when the zone's conversion holds its name, unless another
   // conversion still writes it.
   void find_left_files() {
     std::unordered_map<std::string, std::vector<std::string>> by_stem;
-    for (std::string& name : system_.find_temporaries(directory_part_)) {
+    for (std::string& name : system_.find_temporaries(directory_, directory_part_)) {
       by_stem[std::string(stem_of_temporary(name))].push_back(std::move(name));
     }
     if (by_stem.empty()) return;
@@ -245,7 +263,8 @@ class batch {
   void convert(zone_task& task, conversion_blocks& blocks, int slot) {
     task.result = convert_zone_in_blocks(
         system_, task.job, blocks,
-        {slot, !settings_.no_sync, settings_.format, settings_.to_standard_output}, progress_);
+        {slot, !settings_.no_sync, settings_.format, settings_.to_standard_output, directory_},
+        progress_);
     if (task.result.failure.empty() && !settings_.to_standard_output) {
       task.renamed_as = renamed_count_.fetch_add(1) + 1;
     }
@@ -340,7 +359,7 @@ class batch {
   void flush_directory_before_saying(zone_task& task) {
     if (task.renamed_as == 0 || settings_.no_sync || task.renamed_as <= flushed_through_) return;
     uint64_t renamed_before = renamed_count_.load();
-    int32_t error = system_.flush_directory(directory_part_);
+    int32_t error = system_.flush_directory(directory_, directory_part_);
     if (error == 0) {
       flushed_through_ = renamed_before;
       return;
@@ -406,7 +425,8 @@ class batch {
   progress_display display_;
   const batch_settings& settings_;
   report_destination report_;
-  std::string directory_part_;  // of every converted file's name
+  std::string directory_part_;   // of every converted file's name
+  file_id directory_ = no_file;  // open on it while the zones are converted
   std::vector<zone_task> tasks_;
   uint64_t bytes_ = 0;
   conversion_progress progress_;

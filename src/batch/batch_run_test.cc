@@ -176,7 +176,7 @@ struct shared_test_system : test_system {
     }
     return test_system::read_file(id, buffer, size);
   }
-  temporary_file create_beside(const std::string& name) override {
+  temporary_file create_beside(file_id directory, const std::string& name) override {
     std::unique_lock<std::mutex> hold(lock);
     if (name == "qzc002" && two_jobs) {
       asked.wait_for(hold, std::chrono::seconds(5), [this] { return zone_1_opened; });
@@ -186,7 +186,7 @@ struct shared_test_system : test_system {
       asked.notify_all();
       return {no_file, error_too_many_open_files, {}};
     }
-    return test_system::create_beside(name);
+    return test_system::create_beside(directory, name);
   }
 };
 

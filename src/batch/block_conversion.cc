@@ -80,23 +80,28 @@ zone_result convert_records_in(output_format format, system_interface& system, f
 }
 
 // The converted file's name while the zone is converted: held, and the
-// new file written beside it. Whatever is not put in place by replace()
-// goes when this ends; every file made or put in place is so within a
-// change of the slot, so that an interrupt leaves none of them.
+// new file written beside it, in the run's directory of the converted
+// files. The new file stays open, and so held against other runs, until
+// it has taken the name. Whatever is not put in place by replace() goes
+// when this ends; every file made or put in place is so within a change
+// of the slot, so that an interrupt leaves none of them.
 class converted_file {
  public:
-  converted_file(system_interface& system, const std::string& name, int slot)
-      : system_(system), name_(name), slot_(slot) {}
+  converted_file(system_interface& system, const std::string& name,
+                 const converter_settings& settings)
+      : system_(system), name_(name), slot_(settings.slot), directory_(settings.directory) {}
   converted_file(const converted_file&) = delete;
   converted_file& operator=(const converted_file&) = delete;
 
   ~converted_file() {
     slot_change change(slot_);
     if (!part_.empty()) {
-      (void)system_.remove_file(part_);
+      // Removed while still held, then let go.
+      (void)system_.remove_file(directory_, part_);
       change.release(held_file_kind::temporary);
     }
-    system_.end_claim(claim_, name_);
+    if (part_file_ != no_file) (void)system_.close_file(part_file_);
+    system_.end_claim(directory_, claim_, name_);
     change.release(held_file_kind::placeholder);
   }
 
@@ -104,35 +109,48 @@ class converted_file {
   zone_result claim() {
     slot_change change(slot_);
     if (change.interrupted()) return interrupted(name_);
-    claim_ = system_.claim_name(name_);
+    claim_ = system_.claim_name(directory_, name_);
     if (claim_.in_use) return failure(name_, "being written by another conversion");
     if (claim_.error != 0) return failed(system_, name_, claim_.error);
-    if (claim_.created) change.hold(held_file_kind::placeholder, name_);
+    if (claim_.created) change.hold(held_file_kind::placeholder, directory_, name_);
     return {};
+  }
+
+  // The files that runs ended while converting into it left beside it,
+  // unless a conversion still writes them.
+  void remove_left(const std::vector<std::string>& left_files) {
+    for (const std::string& left : left_files) (void)system_.remove_if_left(directory_, left);
   }
 
   // The new file beside it, open for writing.
   zone_result create_part(file_id& handle) {
     slot_change change(slot_);
     if (change.interrupted()) return interrupted(name_);
-    temporary_file part = system_.create_beside(name_);
+    temporary_file part = system_.create_beside(directory_, name_);
     if (part.error != 0) return failed(system_, name_, part.error);
     part_ = part.name;
-    change.hold(held_file_kind::temporary, part_);
+    part_file_ = part.handle;
+    change.hold(held_file_kind::temporary, directory_, part_);
     handle = part.handle;
     return {};
   }
 
-  // The closed new file takes the name.
+  // The complete new file takes the name, and is then closed.
   zone_result replace(bool write_through) {
-    slot_change change(slot_);
-    if (change.interrupted()) return interrupted(name_);
-    if (int32_t error = system_.replace_claimed(part_, claim_, name_, write_through)) {
-      return failed(system_, name_, error);
+    {
+      slot_change change(slot_);
+      if (change.interrupted()) return interrupted(name_);
+      if (int32_t error = system_.replace_claimed(directory_, part_, part_file_, claim_, name_,
+                                                  write_through)) {
+        return failed(system_, name_, error);
+      }
+      part_.clear();
+      change.release(held_file_kind::temporary);
+      change.release(held_file_kind::placeholder);
     }
-    part_.clear();
-    change.release(held_file_kind::temporary);
-    change.release(held_file_kind::placeholder);
+    int32_t closed = system_.close_file(part_file_);
+    part_file_ = no_file;
+    if (closed != 0) return failed(system_, name_, closed);
     return {};
   }
 
@@ -140,12 +158,14 @@ class converted_file {
   system_interface& system_;
   const std::string& name_;
   int slot_;
+  file_id directory_;
   name_claim claim_;
-  std::string part_;  // the new file's name while it is there
+  std::string part_;             // the new file's name while it is there
+  file_id part_file_ = no_file;  // the new file, open until it has the name
 };
 
 // With the zone file open and the name held: the lines into the new file,
-// flushed and closed, which then takes the name.
+// flushed, which then takes the name.
 zone_result convert_open_zone(system_interface& system, file_id zone, const zone_job& job,
                               converted_file& converted, conversion_blocks& blocks,
                               const converter_settings& settings, conversion_progress& progress) {
@@ -159,9 +179,6 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
     if (int32_t error = system.flush_file(part))
       result = failed(system, job.converted_file_name, error);
   }
-  int32_t closed = system.close_file(part);
-  if (result.failure.empty() && closed != 0)
-    result = failed(system, job.converted_file_name, closed);
   if (!result.failure.empty()) return result;
   zone_result replaced = converted.replace(settings.flush);
   return replaced.failure.empty() ? result : replaced;
@@ -202,11 +219,11 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
     result =
         failure(name, "the converted file " + job.converted_file_name + " is the zone file itself");
   } else {
-    converted_file converted(system, job.converted_file_name, settings.slot);
+    converted_file converted(system, job.converted_file_name, settings);
     result = converted.claim();
     if (result.failure.empty()) {
       // Held now: no conversion into this name writes any of them.
-      for (const std::string& left : job.left_files) (void)system.remove_if_left(left);
+      converted.remove_left(job.left_files);
       result = convert_open_zone(system, zone.handle, job, converted, blocks, settings, progress);
     }
   }

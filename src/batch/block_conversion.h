@@ -56,6 +56,9 @@ struct converter_settings {
   // The records go to standard output, text or CSV without its header
   // line, and no file is made.
   bool to_standard_output = false;
+  // The directory of the converted files as the run opened it
+  // (system_interface::open_directory); no_file: by their whole names.
+  file_id directory = no_file;
 };
 
 struct zone_result {

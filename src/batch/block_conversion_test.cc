@@ -134,13 +134,14 @@ TEST(BlockConversion, WidestLinesNeverRunPastTheOutputBlock) {
   EXPECT_EQ(writes[1], block - widest + 2);
 }
 
-TEST(BlockConversion, NewFileIsFlushedBeforeItIsClosedAndTakesTheName) {
+// Open, and so held against other runs, until it has the name.
+TEST(BlockConversion, NewFileIsFlushedAndTakesTheNameBeforeItIsClosed) {
   converted run = convert(worked_example_zone(many));
   EXPECT_EQ(operations_on_converted_file(run.system),
             (std::vector<std::string>{
                 "claim qzc007", "create beside qzc007", "write file qzc007.zoneconv-1",
-                "write file qzc007.zoneconv-1", "flush file qzc007.zoneconv-1",
-                "close qzc007.zoneconv-1", "replace qzc007"}));
+                "write file qzc007.zoneconv-1", "flush file qzc007.zoneconv-1", "replace qzc007",
+                "close qzc007.zoneconv-1"}));
   EXPECT_EQ(run.system.replacements_written_through, 1);
 
   test_system unflushed;
@@ -148,10 +149,19 @@ TEST(BlockConversion, NewFileIsFlushedBeforeItIsClosedAndTakesTheName) {
   EXPECT_EQ(convert(unflushed, {"z007", "qzc007", {}, 7}, false).failure, "");
   EXPECT_EQ(operations_on_converted_file(unflushed),
             (std::vector<std::string>{"claim qzc007", "create beside qzc007",
-                                      "write file qzc007.zoneconv-1", "close qzc007.zoneconv-1",
-                                      "replace qzc007"}));
+                                      "write file qzc007.zoneconv-1", "replace qzc007",
+                                      "close qzc007.zoneconv-1"}));
   EXPECT_EQ(unflushed.replacements_written_through, 0);
   EXPECT_EQ(unflushed.contents("qzc007"), worked_example_lines(1));
+
+  // Its data flushed already, a close that fails after the new name is
+  // still said.
+  test_system unclosed;
+  unclosed.add_file("z007", worked_example_zone(1));
+  unclosed.failures = {{{"close qzc007.zoneconv-1", 1}, error_io_device}};
+  EXPECT_EQ(convert(unclosed, {"z007", "qzc007", {}, 7}).failure, "qzc007: Input/output error");
+  EXPECT_EQ(unclosed.contents("qzc007"), worked_example_lines(1));
+  EXPECT_EQ(unclosed.files.size(), 2u);
 }
 
 // zone's records, text, FITS or CSV, as converted into qzc007 or to
@@ -253,9 +263,7 @@ TEST_P(BlockConversionFailure, NamesTheFileAndLeavesTheEarlierConvertedFile) {
   EXPECT_EQ(run.system.contents("qzc007"), "an earlier conversion");
   EXPECT_EQ(run.system.contents("z007"), c.zone);
   EXPECT_EQ(run.system.files.size(), 2u) << "a part file is left";
-  // A close that failed leaves its file to the system.
-  bool close_failed = !c.failures.empty() && c.failures.begin()->first.name.rfind("close", 0) == 0;
-  EXPECT_EQ(run.system.open_files(), close_failed ? 1 : 0);
+  EXPECT_EQ(run.system.open_files(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,10 +296,6 @@ INSTANTIATE_TEST_SUITE_P(
                     failure_case{"FlushFails",
                                  worked_example_zone(1),
                                  {{{"flush file qzc007.zoneconv-1", 1}, error_io_device}},
-                                 "qzc007: Input/output error"},
-                    failure_case{"ClosingThePartFileFails",
-                                 worked_example_zone(1),
-                                 {{{"close qzc007.zoneconv-1", 1}, error_io_device}},
                                  "qzc007: Input/output error"},
                     failure_case{"ReplacingFails",
                                  worked_example_zone(1),

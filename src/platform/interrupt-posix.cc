@@ -6,6 +6,7 @@
 // thread.
 #include "platform/interrupt.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -28,7 +29,13 @@ sigset_t interrupt_set() {
 thread_local sigset_t mask_before_change;
 
 extern "C" void remove_held_files_and_end(int signal_number) {
-  remove_held_files([](const char* name) { (void)unlink(name); });
+  remove_held_files([](file_id directory, const char* name, const char* component) {
+    if (directory == no_file) {
+      (void)unlink(name);
+    } else {
+      (void)unlinkat(static_cast<int>(directory), component, 0);
+    }
+  });
   (void)signal(signal_number, SIG_DFL);
   (void)raise(signal_number);  // comes when the handler returns
 }

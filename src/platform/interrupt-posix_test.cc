@@ -34,7 +34,9 @@ std::atomic<bool> handler_ended{false};
 std::vector<std::string> removed;  // by the handler's thread alone
 std::thread handler;
 
-void record_removal(const char* name) { removed.emplace_back(name); }
+void record_removal(file_id /*directory*/, const char* name, const char* /*component*/) {
+  removed.emplace_back(name);
+}
 
 void start_handler() {
   handler = std::thread([] {
@@ -57,7 +59,7 @@ bool change_slot() {
     start_handler();
     let_handler_end();
   }
-  if (!change.interrupted()) change.hold(held_file_kind::temporary, held_name);
+  if (!change.interrupted()) change.hold(held_file_kind::temporary, no_file, held_name);
   return change.interrupted();
 }
 

@@ -11,7 +11,10 @@
 namespace {
 
 BOOL WINAPI remove_held_files_on_event(DWORD /*event*/) {
-  remove_held_files([](const char* name) { (void)DeleteFileA(name); });
+  // By the whole name: the directory is only held open (see system.h).
+  remove_held_files([](file_id /*directory*/, const char* name, const char* /*component*/) {
+    (void)DeleteFileA(name);
+  });
   return FALSE;  // the system's own handling follows
 }
 

@@ -17,6 +17,8 @@ namespace {
 
 struct held_name {
   std::atomic<bool> held{false};
+  file_id directory = no_file;
+  std::size_t component = 0;  // where the last component starts
   char name[4096] = {};
 };
 
@@ -48,11 +50,13 @@ slot_change::~slot_change() {
   let_interrupts_come_on_this_thread();
 }
 
-void slot_change::hold(held_file_kind kind, const std::string& name) const {
+void slot_change::hold(held_file_kind kind, file_id directory, const std::string& name) const {
   held_name& file = held_of(slot_, kind);
   std::size_t length = std::min(name.size(), sizeof file.name - 1);
   std::memcpy(file.name, name.data(), length);
   file.name[length] = '\0';
+  file.directory = directory;
+  file.component = std::min(length, name.size() - last_path_component(name).size());
   file.held.store(true, std::memory_order_release);
 }
 
@@ -60,13 +64,15 @@ void slot_change::release(held_file_kind kind) const {
   held_of(slot_, kind).held.store(false, std::memory_order_release);
 }
 
-void remove_held_files(void (*remove)(const char* name)) {
+void remove_held_files(void (*remove)(file_id directory, const char* name, const char* component)) {
   interrupt_came.store(true);
   if (between_handshake_steps != nullptr) between_handshake_steps(handshake_side::handler);
   for (slot& s : slots) {
     while (s.busy.load()) wait_a_moment();
     for (held_name& file : s.files) {
-      if (file.held.load(std::memory_order_acquire)) remove(file.name);
+      if (file.held.load(std::memory_order_acquire)) {
+        remove(file.directory, file.name, file.name + file.component);
+      }
     }
   }
 }

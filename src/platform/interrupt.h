@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "platform/system.h"
+
 constexpr int interrupt_slots = 256;
 
 // From now on an interrupt removes the files held in the slots.
@@ -33,8 +35,10 @@ class slot_change {
   // An interrupt has come: nothing is to be made or put in place.
   [[nodiscard]] bool interrupted() const { return interrupted_; }
 
-  // The file is to be removed if an interrupt comes; or not any more.
-  void hold(held_file_kind kind, const std::string& name) const;
+  // The file is to be removed if an interrupt comes; or not any more. The
+  // file's directory as system_interface::open_directory opened it, or
+  // no_file.
+  void hold(held_file_kind kind, file_id directory, const std::string& name) const;
   void release(held_file_kind kind) const;
 
  private:
@@ -43,9 +47,10 @@ class slot_change {
 };
 
 // For the interrupt handlers: from now on every slot change is
-// interrupted; waits for those under way to end, then calls remove with
-// the name of every held file.
-void remove_held_files(void (*remove)(const char* name));
+// interrupted; waits for those under way to end, then calls remove for
+// every held file with its directory, its name and the name's last
+// component.
+void remove_held_files(void (*remove)(file_id directory, const char* name, const char* component));
 
 // For the tests: when set, called by each side between its two steps, so
 // that a test can let the other side run at exactly that moment.

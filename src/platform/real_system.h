@@ -35,17 +35,19 @@ class real_system final : public system_interface {
   int32_t write_standard_error(const char* data, int32_t size) override;
   bool designates_open_file(const std::string& name, file_id file) override;
   std::optional<file_identity> identity_of(const std::string& name) override;
-  temporary_file create_beside(const std::string& name) override;
-  std::vector<std::string> find_temporaries(const std::string& directory_part) override;
+  opened_file open_directory(const std::string& directory_part) override;
+  temporary_file create_beside(file_id directory, const std::string& name) override;
+  std::vector<std::string> find_temporaries(file_id directory,
+                                            const std::string& directory_part) override;
   std::string temporary_stem(const std::string& name) override;
-  bool remove_if_left(const std::string& temporary) override;
-  name_claim claim_name(const std::string& name) override;
-  int32_t replace_claimed(const std::string& from, name_claim& claim, const std::string& to,
-                          bool write_through) override;
-  void end_claim(name_claim& claim, const std::string& name) override;
+  bool remove_if_left(file_id directory, const std::string& temporary) override;
+  name_claim claim_name(file_id directory, const std::string& name) override;
+  int32_t replace_claimed(file_id directory, const std::string& from, file_id from_file,
+                          name_claim& claim, const std::string& to, bool write_through) override;
+  void end_claim(file_id directory, name_claim& claim, const std::string& name) override;
   int32_t flush_file(file_id file) override;
-  int32_t flush_directory(const std::string& directory_part) override;
-  int32_t remove_file(const std::string& name) override;
+  int32_t flush_directory(file_id directory, const std::string& directory_part) override;
+  int32_t remove_file(file_id directory, const std::string& name) override;
   int spare_descriptors() override;
   std::string reason_for(int32_t code) override;
   void end_as_closed_pipe_ends() override;

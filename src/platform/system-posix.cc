@@ -20,6 +20,7 @@
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -142,17 +143,40 @@ int32_t lock_against_writers(int descriptor) {
   return lock_whole_file(descriptor) == lock_result::held_by_another ? error_sharing_violation : 0;
 }
 
-// Whether name, looked up by how (stat follows a link, lstat not), is
-// still the file of status.
-bool still_named(const std::string& name, const struct stat& status,
-                 int (*how)(const char*, struct stat*)) {
+// Whether name, following links, is still the file of status.
+bool still_named(const std::string& name, const struct stat& status) {
   struct stat named;
-  return how(name.c_str(), &named) == 0 && same_file(named, status);
+  return stat(name.c_str(), &named) == 0 && same_file(named, status);
 }
 
+// Where a name is looked up: its last component in the directory open
+// as the run's, or the whole name from the current directory.
+struct place {
+  int directory;
+  const char* name;
+};
+
+place place_of(file_id directory, const std::string& name) {
+  if (directory == no_file) return {AT_FDCWD, name.c_str()};
+  // The last component ends where the name ends, with its zero byte.
+  return {static_cast<int>(directory), last_path_component(name).data()};
+}
+
+// Whether the name at its place, not followed if a link, is still the
+// file of status.
+bool still_there(place at, const struct stat& status) {
+  struct stat named;
+  return fstatat(at.directory, at.name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         same_file(named, status);
+}
+
+// The permissions a replaced converted file passes on.
+constexpr mode_t permission_bits = S_IRWXU | S_IRWXG | S_IRWXO;
+
 // Names as long as the system takes: a last component of NAME_MAX bytes
-// at most, a whole name of PATH_MAX with its end.
-constexpr name_limits posix_name_limits = {NAME_MAX, PATH_MAX - 1};
+// at most. The names made beside a converted file are looked up by that
+// component alone in the run's directory, so the whole name has no limit.
+constexpr name_limits posix_name_limits = {NAME_MAX, SIZE_MAX};
 
 // strerror_r's text, from the GNU function or the POSIX one.
 [[maybe_unused]] std::string reason_text(const char* text, const char* /*buffer*/) { return text; }
@@ -230,7 +254,7 @@ opened_file real_system::create_for_writing(const std::string& name, file_id kee
   if (int32_t error = lock_against_writers(descriptor)) return close_and_fail(descriptor, error);
   // A batch conversion that held the file while this one opened it may
   // have put another in its place since: writing this one would be lost.
-  if (S_ISREG(status.st_mode) && !still_named(name, status, stat)) {
+  if (S_ISREG(status.st_mode) && !still_named(name, status)) {
     return close_and_fail(descriptor, error_sharing_violation);
   }
   if (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0) {
@@ -312,17 +336,30 @@ std::optional<file_identity> real_system::identity_of(const std::string& name) {
 
 std::string real_system::temporary_stem(const std::string& name) {
   std::string_view base = last_path_component(name);
-  return ::temporary_stem(std::string_view(name).substr(0, name.size() - base.size()), base,
+  return ::temporary_stem(std::string_view(name).substr(0, name.size() - base.size()), base, base,
                           posix_name_limits);
 }
 
-temporary_file real_system::create_beside(const std::string& name) {
+opened_file real_system::open_directory(const std::string& directory_part) {
+  if (refused_name(directory_part)) return failed(refused(directory_part));
+  const char* name = directory_part.empty() ? "." : directory_part.c_str();
+  int descriptor = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+  // A directory that may be written and searched but not listed: its names
+  // are all the run needs of it.
+  if (descriptor < 0 && errno == EACCES) descriptor = open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+  if (descriptor < 0) return failed(open_failed_with(errno, directory_part));
+  return {descriptor, 0, file_kind::unknown};
+}
+
+temporary_file real_system::create_beside(file_id directory, const std::string& name) {
   if (refused_name(name)) return {no_file, refused(name), {}};
   std::string stem = temporary_stem(name);
-  std::size_t directory_part = name.size() - last_path_component(name).size();
   for (;;) {
-    std::string candidate = temporary_name(stem, directory_part, posix_name_limits);
-    int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string candidate = temporary_name(stem);
+    place at = place_of(directory, candidate);
+    int descriptor = openat(at.directory, at.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0 && errno == EEXIST) continue;
     if (descriptor < 0) return {no_file, open_failed_with(errno, candidate), {}};
     // Held from the start: a later run removes only the files no one holds.
@@ -333,43 +370,55 @@ temporary_file real_system::create_beside(const std::string& name) {
   }
 }
 
-std::vector<std::string> real_system::find_temporaries(const std::string& directory_part) {
+std::vector<std::string> real_system::find_temporaries(file_id directory,
+                                                       const std::string& directory_part) {
   std::vector<std::string> found;
-  DIR* directory = opendir(directory_part.empty() ? "." : directory_part.c_str());
-  if (directory == nullptr) return found;
+  // A listing of its own, since the stream takes its descriptor.
+  int listed = directory == no_file
+                   ? open(directory_part.empty() ? "." : directory_part.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                   : openat(static_cast<int>(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return found;
+  DIR* stream = fdopendir(listed);
+  if (stream == nullptr) {
+    close(listed);
+    return found;
+  }
   // Each stream is read by one thread only, which readdir allows.
   // cppcheck-suppress readdirCalled
-  while (const dirent* entry = readdir(directory)) {
+  while (const dirent* entry = readdir(stream)) {
     if (is_temporary_name(entry->d_name)) found.push_back(directory_part + entry->d_name);
   }
-  closedir(directory);
+  closedir(stream);
   return found;
 }
 
-bool real_system::remove_if_left(const std::string& temporary) {
-  int descriptor = open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+bool real_system::remove_if_left(file_id directory, const std::string& temporary) {
+  place at = place_of(directory, temporary);
+  int descriptor = openat(at.directory, at.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return false;
   struct stat status;
   // Only a lock shows that no conversion writes it.
   bool left = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-              lock_whole_file(descriptor) == lock_result::held &&
-              still_named(temporary, status, lstat) && unlink(temporary.c_str()) == 0;
+              lock_whole_file(descriptor) == lock_result::held && still_there(at, status) &&
+              unlinkat(at.directory, at.name, 0) == 0;
   close(descriptor);
   return left;
 }
 
-name_claim real_system::claim_name(const std::string& name) {
+name_claim real_system::claim_name(file_id directory, const std::string& name) {
   name_claim claim;
   if (refused_name(name)) {
     claim.error = refused(name);
     return claim;
   }
+  place at = place_of(directory, name);
   for (;;) {
     // Without following a link, and without waiting for a pipe's reader.
     constexpr int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int descriptor = open(name.c_str(), flags);
+    int descriptor = openat(at.directory, at.name, flags);
     claim.created = descriptor < 0 && errno == ENOENT;
-    if (claim.created) descriptor = open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (claim.created) descriptor = openat(at.directory, at.name, flags | O_CREAT | O_EXCL, 0666);
     if (descriptor < 0 && claim.created && errno == EEXIST) continue;
     if (descriptor < 0 && (errno == ELOOP || errno == ENXIO)) return {};  // a link; a pipe
     if (descriptor < 0) return {no_file, open_failed_with(errno, name), false, false};
@@ -383,7 +432,7 @@ name_claim real_system::claim_name(const std::string& name) {
       return {no_file, error_sharing_violation, true, false};
     }
     // Replaced before it was held: the file now there is the one to hold.
-    if (!still_named(name, status, lstat)) {
+    if (!still_there(at, status)) {
       close(descriptor);
       continue;
     }
@@ -392,21 +441,38 @@ name_claim real_system::claim_name(const std::string& name) {
   }
 }
 
-int32_t real_system::replace_claimed(const std::string& from, name_claim& claim,
-                                     const std::string& to, bool /*write_through*/) {
-  if (rename(from.c_str(), to.c_str()) != 0) return open_failed_with(errno, to);
+int32_t real_system::replace_claimed(file_id directory, const std::string& from, file_id from_file,
+                                     name_claim& claim, const std::string& to,
+                                     bool /*write_through*/) {
+  // The replaced file's permissions on the new one: a file kept from
+  // others stays so.
+  struct stat replaced;
+  struct stat made;
+  if (claim.handle != no_file && !claim.created &&
+      fstat(static_cast<int>(claim.handle), &replaced) == 0 &&
+      fstat(static_cast<int>(from_file), &made) == 0 &&
+      (replaced.st_mode & permission_bits) != (made.st_mode & permission_bits) &&
+      fchmod(static_cast<int>(from_file), replaced.st_mode & permission_bits) != 0) {
+    return failed_with(errno);
+  }
+  place old_place = place_of(directory, from);
+  place new_place = place_of(directory, to);
+  if (renameat(old_place.directory, old_place.name, new_place.directory, new_place.name) != 0) {
+    return open_failed_with(errno, to);
+  }
   // Held until replaced: a dialogue that opened it meanwhile finds it gone.
   if (claim.handle != no_file) close(static_cast<int>(claim.handle));
   claim = {};
   return 0;
 }
 
-void real_system::end_claim(name_claim& claim, const std::string& name) {
+void real_system::end_claim(file_id directory, name_claim& claim, const std::string& name) {
   if (claim.handle == no_file) return;
   struct stat status;
+  place at = place_of(directory, name);
   if (claim.created && fstat(static_cast<int>(claim.handle), &status) == 0 &&
-      still_named(name, status, lstat)) {
-    (void)unlink(name.c_str());
+      still_there(at, status)) {
+    (void)unlinkat(at.directory, at.name, 0);
   }
   close(static_cast<int>(claim.handle));
   claim = {};
@@ -416,17 +482,24 @@ int32_t real_system::flush_file(file_id file) {
   return fdatasync(static_cast<int>(file)) == 0 ? 0 : failed_with(errno);
 }
 
-int32_t real_system::flush_directory(const std::string& directory_part) {
-  int directory = open(directory_part.empty() ? "." : directory_part.c_str(),
-                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return open_failed_with(errno, directory_part);
-  int32_t error = fsync(directory) == 0 ? 0 : failed_with(errno);
-  close(directory);
+int32_t real_system::flush_directory(file_id directory, const std::string& directory_part) {
+  if (directory != no_file && fsync(static_cast<int>(directory)) == 0) return 0;
+  // Open only for its names (O_PATH), or none given: opened to be flushed,
+  // for the system's own reason when it cannot be.
+  if (directory != no_file && errno != EBADF) return failed_with(errno);
+  int flushed = directory == no_file
+                    ? open(directory_part.empty() ? "." : directory_part.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                    : openat(static_cast<int>(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (flushed < 0) return open_failed_with(errno, directory_part);
+  int32_t error = fsync(flushed) == 0 ? 0 : failed_with(errno);
+  close(flushed);
   return error;
 }
 
-int32_t real_system::remove_file(const std::string& name) {
-  return unlink(name.c_str()) == 0 ? 0 : failed_with(errno);
+int32_t real_system::remove_file(file_id directory, const std::string& name) {
+  place at = place_of(directory, name);
+  return unlinkat(at.directory, at.name, 0) == 0 ? 0 : failed_with(errno);
 }
 
 int real_system::spare_descriptors() {

@@ -234,15 +234,29 @@ std::optional<file_identity> real_system::identity_of(const std::string& name) {
 }
 
 std::string real_system::temporary_stem(const std::string& name) {
-  return ::temporary_stem(directory_part_of(name), last_path_component(name), windows_name_limits);
+  std::string_view base = last_path_component(name);
+  return ::temporary_stem(directory_part_of(name), base, component_as_compared(base),
+                          windows_name_limits);
 }
 
-temporary_file real_system::create_beside(const std::string& name) {
+// Win32 has no call that opens or renames a file by its name in a
+// directory open as a handle. The directory is held open instead without
+// sharing its removal, so that it cannot be renamed or removed while the
+// run writes into it, and the names are looked up whole.
+opened_file real_system::open_directory(const std::string& directory_part) {
+  if (holds_zero_byte(directory_part)) return failed(error_path_not_found);
+  HANDLE directory = CreateFileA(directory_part.empty() ? "." : directory_part.c_str(),
+                                 FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) return failed(last_error());
+  return {id_of(directory), 0, file_kind::unknown};
+}
+
+temporary_file real_system::create_beside(file_id /*directory*/, const std::string& name) {
   if (holds_zero_byte(name)) return {no_file, error_path_not_found, {}};
   std::string stem = temporary_stem(name);
   for (;;) {
-    std::string candidate =
-        temporary_name(stem, directory_part_of(name).size(), windows_name_limits);
+    std::string candidate = temporary_name(stem);
     // Shared for deleting, so that an interrupt can remove it while open;
     // not for writing, so that a later run never takes it for one left.
     HANDLE file = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -252,7 +266,8 @@ temporary_file real_system::create_beside(const std::string& name) {
   }
 }
 
-std::vector<std::string> real_system::find_temporaries(const std::string& directory_part) {
+std::vector<std::string> real_system::find_temporaries(file_id /*directory*/,
+                                                       const std::string& directory_part) {
   std::vector<std::string> found;
   WIN32_FIND_DATAA entry;
   HANDLE search = FindFirstFileA((directory_part + "*").c_str(), &entry);
@@ -267,7 +282,7 @@ std::vector<std::string> real_system::find_temporaries(const std::string& direct
   return found;
 }
 
-bool real_system::remove_if_left(const std::string& temporary) {
+bool real_system::remove_if_left(file_id /*directory*/, const std::string& temporary) {
   // Refused by the sharing of a file still open for writing; else removed
   // when closed.
   HANDLE file = CreateFileA(temporary.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -277,7 +292,7 @@ bool real_system::remove_if_left(const std::string& temporary) {
   return true;
 }
 
-name_claim real_system::claim_name(const std::string& name) {
+name_claim real_system::claim_name(file_id /*directory*/, const std::string& name) {
   name_claim claim;
   if (holds_zero_byte(name)) {
     claim.error = error_path_not_found;
@@ -311,10 +326,16 @@ name_claim real_system::claim_name(const std::string& name) {
   }
 }
 
-int32_t real_system::replace_claimed(const std::string& from, name_claim& claim,
+// The new file keeps its own attributes: the one permission that Windows
+// keeps among them, read-only, never reaches a replacement, since the
+// claim of a read-only file is refused as the dialogue refuses it; and
+// its access rights are those it was made with in the directory.
+int32_t real_system::replace_claimed(file_id /*directory*/, const std::string& from,
+                                     file_id /*from_file*/, name_claim& claim,
                                      const std::string& to, bool write_through) {
   // A file open here cannot be replaced; a dialogue that opens it in the
-  // moment between keeps it, and the replacement is refused.
+  // moment between keeps it, and the replacement is refused. The new file
+  // stays open: shared for deleting, it can be renamed.
   if (claim.handle != no_file) CloseHandle(handle_of(claim.handle));
   claim.handle = no_file;
   DWORD flags = MOVEFILE_REPLACE_EXISTING | (write_through ? MOVEFILE_WRITE_THROUGH : 0);
@@ -323,7 +344,7 @@ int32_t real_system::replace_claimed(const std::string& from, name_claim& claim,
   return 0;
 }
 
-void real_system::end_claim(name_claim& claim, const std::string& name) {
+void real_system::end_claim(file_id /*directory*/, name_claim& claim, const std::string& name) {
   // A file made by the claim goes; one that another program has opened
   // since without sharing its removal stays.
   if (claim.created) (void)DeleteFileA(name.c_str());
@@ -336,9 +357,11 @@ int32_t real_system::flush_file(file_id file) {
 }
 
 // MoveFileExA writes each replacement through.
-int32_t real_system::flush_directory(const std::string& /*directory_part*/) { return 0; }
+int32_t real_system::flush_directory(file_id /*directory*/, const std::string& /*directory_part*/) {
+  return 0;
+}
 
-int32_t real_system::remove_file(const std::string& name) {
+int32_t real_system::remove_file(file_id /*directory*/, const std::string& name) {
   return DeleteFileA(name.c_str()) ? 0 : last_error();
 }
 

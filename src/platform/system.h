@@ -141,43 +141,57 @@ class system_interface {
   // The identity of the file name designates, following links; nothing
   // when there is no such file.
   virtual std::optional<file_identity> identity_of(const std::string& name) = 0;
+  // The directory of the converted files, opened once for the run and
+  // closed with close_file ("out/", or "" for the current one). The calls
+  // below take it as directory and look the last component of their
+  // names up there, so that a path that changes meanwhile (a symbolic
+  // link switched to another directory) cannot part a zone's files between
+  // two directories; no_file looks the whole name up. Where the system
+  // has no such lookup, the directory is held open and names are looked
+  // up whole.
+  virtual opened_file open_directory(const std::string& directory_part) = 0;
   // Creates a new empty file for writing in the directory of name, under a
   // name no file had: name, or as much of its last component as the
-  // system's name limit leaves room for, and a suffix of its own. The file
-  // is held against other writers while it is open, so that it is never
-  // taken for one a killed run left behind.
-  virtual temporary_file create_beside(const std::string& name) = 0;
-  // The files of the directory that directory_part names ("out/", or ""
-  // for the current one) whose names are those of create_beside, each as
-  // directory_part and its name; and the part of such a name before the
-  // digits that tell them apart, the same for every file made beside one
-  // converted file.
-  virtual std::vector<std::string> find_temporaries(const std::string& directory_part) = 0;
+  // system's name limit leaves room for with a hash of the rest, and a
+  // suffix of its own. The file is held against other writers while it is
+  // open, so that it is never taken for one a killed run left behind.
+  virtual temporary_file create_beside(file_id directory, const std::string& name) = 0;
+  // The files of the directory that directory_part names whose names are
+  // those of create_beside, each as directory_part and its name; and the
+  // part of such a name before the digits that tell them apart, the same
+  // for every file made beside one converted file and for no other.
+  virtual std::vector<std::string> find_temporaries(file_id directory,
+                                                    const std::string& directory_part) = 0;
   [[nodiscard]] virtual std::string temporary_stem(const std::string& name) = 0;
   // Removes such a file unless a conversion is still writing it; whether
   // it was removed.
-  virtual bool remove_if_left(const std::string& temporary) = 0;
+  virtual bool remove_if_left(file_id directory, const std::string& temporary) = 0;
   // Holds the name against other conversions, as a dialogue holds the
   // converted file it writes: the file of that name is opened for writing
   // without being changed (so a file the dialogue may not write is refused
   // as the dialogue refuses it), or made empty when there is none. A name
   // that is a symbolic link, a pipe or a device is not held: what takes
   // its place is the link or the node itself.
-  virtual name_claim claim_name(const std::string& name) = 0;
-  // Puts the closed file from in the place of the claimed name to in one
-  // step, replacing what is there, and ends the claim; write_through
-  // waits until the system has recorded the new name where it can do so
-  // for the one request. After a failure the claim stays, for end_claim.
-  [[nodiscard]] virtual int32_t replace_claimed(const std::string& from, name_claim& claim,
+  virtual name_claim claim_name(file_id directory, const std::string& name) = 0;
+  // Puts the file from, made by create_beside and still open as from_file,
+  // in the place of the claimed name to in one step, replacing what is
+  // there, and ends the claim. The new file gets the permissions of the
+  // file it replaces, and stays open and held until after the step, for
+  // close_file. write_through waits until the system has recorded the new
+  // name where it can do so for the one request. After a failure the
+  // claim stays, for end_claim.
+  [[nodiscard]] virtual int32_t replace_claimed(file_id directory, const std::string& from,
+                                                file_id from_file, name_claim& claim,
                                                 const std::string& to, bool write_through) = 0;
   // Ends a claim without replacing: a file the claim made is removed.
-  virtual void end_claim(name_claim& claim, const std::string& name) = 0;
+  virtual void end_claim(file_id directory, name_claim& claim, const std::string& name) = 0;
   // Writes what the system holds of the file's data to stable storage;
-  // and the entries of a directory, named as find_temporaries takes it
-  // (nothing to do where replace_claimed writes through).
+  // and the entries of the directory (nothing to do where replace_claimed
+  // writes through).
   [[nodiscard]] virtual int32_t flush_file(file_id file) = 0;
-  [[nodiscard]] virtual int32_t flush_directory(const std::string& directory_part) = 0;
-  [[nodiscard]] virtual int32_t remove_file(const std::string& name) = 0;
+  [[nodiscard]] virtual int32_t flush_directory(file_id directory,
+                                                const std::string& directory_part) = 0;
+  [[nodiscard]] virtual int32_t remove_file(file_id directory, const std::string& name) = 0;
   // How many more files the program may have open at once: what its
   // limit leaves beside those open now.
   [[nodiscard]] virtual int spare_descriptors() = 0;

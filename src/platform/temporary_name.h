@@ -1,9 +1,12 @@
 // The name of a file written under a name of its own until it is
-// complete: the converted file's name, a mark, and the hex digits of a
-// number drawn once per run plus a count, so that no other run or thread
-// picks the same name at the same time. Where the system's limits leave no
-// room for all of it, the converted file's last component is cut, and
-// then the digits are fewer.
+// complete: the converted file's name, a mark, and always 16 hex digits
+// of a number drawn once per run plus a count, so that no other run or
+// thread picks the same name at the same time. Where the system's limits
+// leave no room for all of it, the converted file's last component is
+// cut and followed by 16 hex digits of a hash of the whole of it, so that
+// two converted files never share the part before the number, however
+// long their names; that part is what ties a file left by a killed run to
+// the converted file it was to become.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +18,10 @@
 
 constexpr std::string_view temporary_mark = ".zoneconv-";
 constexpr std::size_t temporary_digits = 16;
+// The mark and the digits, after the converted file's component.
+constexpr std::size_t temporary_suffix = temporary_mark.size() + temporary_digits;
+// A cut component's end: '~' and the hash's digits.
+constexpr std::size_t cut_mark = 1 + 16;
 
 struct name_limits {
   std::size_t component;  // the longest last component
@@ -26,48 +33,63 @@ inline std::size_t component_room(std::size_t directory_part_size, name_limits l
   return std::min(limits.component, limits.path - std::min(limits.path, directory_part_size));
 }
 
+// number's 16 hex digits, in lower case, after name.
+inline void append_hex_digits(std::string& name, uint64_t number) {
+  for (std::size_t place = temporary_digits; place-- > 0;) {
+    name += "0123456789abcdef"[(number >> (4 * place)) & 0xF];
+  }
+}
+
+// FNV-1a: the same on every system and in every run.
+inline uint64_t name_hash(std::string_view bytes) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
 // All of the name before its digits. directory_part and base: the
-// converted file's name up to and after its last separator.
+// converted file's name up to and after its last separator; compared: the
+// base as the file system compares names, which the hash is taken of.
 inline std::string temporary_stem(std::string_view directory_part, std::string_view base,
-                                  name_limits limits) {
+                                  std::string_view compared, name_limits limits) {
   std::size_t room = component_room(directory_part.size(), limits);
-  std::size_t whole_suffix = temporary_mark.size() + temporary_digits;
-  std::size_t kept = room > whole_suffix ? std::min(base.size(), room - whole_suffix) : 0;
   std::string stem(directory_part);
-  stem += base.substr(0, kept);
+  if (base.size() + temporary_suffix <= room) {
+    stem += base;
+  } else {
+    std::size_t whole_suffix = temporary_suffix + cut_mark;
+    stem += base.substr(0, room > whole_suffix ? room - whole_suffix : 0);
+    stem += '~';
+    append_hex_digits(stem, name_hash(compared));
+  }
   stem += temporary_mark;
   return stem;
 }
 
-// The stem and as many of the next number's digits as fit: 16, unless the
-// stem is all mark.
-inline std::string temporary_name(const std::string& stem, std::size_t directory_part_size,
-                                  name_limits limits) {
+// The stem and the next number's 16 digits.
+inline std::string temporary_name(const std::string& stem) {
   static const uint64_t run = (uint64_t{std::random_device{}()} << 32) | std::random_device{}();
   static std::atomic<uint64_t> count{0};
-  uint64_t number = run + count.fetch_add(1);
-  std::size_t used = stem.size() - directory_part_size;
-  std::size_t room = component_room(directory_part_size, limits);
-  std::size_t digits = room > used ? std::min(temporary_digits, room - used) : 1;
   std::string name = stem;
-  for (std::size_t place = digits; place-- > 0;) {
-    name += "0123456789abcdef"[(number >> (4 * place)) & 0xF];
-  }
+  append_hex_digits(name, run + count.fetch_add(1));
   return name;
 }
 
-// Whether a last component is such a name: the mark, then 1 to 16 hex
-// digits to its end.
+// Whether a last component is such a name: the mark, then exactly 16
+// lower-case hex digits to its end.
 inline bool is_temporary_name(std::string_view component) {
-  std::string_view::size_type mark = component.rfind(temporary_mark);
-  if (mark == std::string_view::npos) return false;
-  std::string_view digits = component.substr(mark + temporary_mark.size());
-  return !digits.empty() && digits.size() <= temporary_digits &&
+  if (component.size() < temporary_suffix) return false;
+  std::string_view digits = component.substr(component.size() - temporary_digits);
+  return component.substr(component.size() - temporary_suffix, temporary_mark.size()) ==
+             temporary_mark &&
          std::all_of(digits.begin(), digits.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // The stem of such a name: all of it before its digits.
 inline std::string_view stem_of_temporary(std::string_view name) {
-  return name.substr(0, name.rfind(temporary_mark) + temporary_mark.size());
+  return name.substr(0, name.size() - temporary_digits);
 }

@@ -1,5 +1,7 @@
 // The names of the files written before they take the converted file's
-// name: those made are found again, and names like them are not.
+// name: those made are found again with their stem, every converted name
+// gets a stem of its own however long, and names like them are not taken
+// for them.
 #include "platform/temporary_name.h"
 
 #include <string>
@@ -11,6 +13,10 @@ namespace {
 
 constexpr name_limits roomy = {255, 4096};
 
+std::string stem_of(std::string_view directory_part, std::string_view base, name_limits limits) {
+  return temporary_stem(directory_part, base, base, limits);
+}
+
 TEST(TemporaryName, TheNamesMadeAreFoundWithTheirStem) {
   struct made_case {
     const char* name;
@@ -21,30 +27,57 @@ TEST(TemporaryName, TheNamesMadeAreFoundWithTheirStem) {
   const made_case cases[] = {
       {"beside out/007", "out/", "007", roomy},
       {"in the current directory", "", "007", roomy},
+      {"the longest whole base", "out/", std::string(229, 'c'), roomy},
       {"its base cut to fit", "out/", std::string(252, 'c'), roomy},
-      {"fewer digits where the path is nearly full", "out/", "007", {255, 4 + 10 + 5}},
+      {"cut where the whole name is nearly full", "out/", std::string(22, '7'), {255, 4 + 45}},
   };
   for (const made_case& c : cases) {
-    std::string stem = temporary_stem(c.directory_part, c.base, c.limits);
-    std::string made = temporary_name(stem, c.directory_part.size(), c.limits);
+    std::string stem = stem_of(c.directory_part, c.base, c.limits);
+    std::string made = temporary_name(stem);
     std::string_view component = std::string_view(made).substr(c.directory_part.size());
     EXPECT_LE(component.size(), component_room(c.directory_part.size(), c.limits)) << c.name;
+    EXPECT_EQ(made.size(), stem.size() + temporary_digits) << c.name;
     EXPECT_TRUE(is_temporary_name(component)) << c.name << ": " << made;
     EXPECT_EQ(stem_of_temporary(made), stem) << c.name;
   }
+  EXPECT_NE(temporary_name("out/007.zoneconv-"), temporary_name("out/007.zoneconv-"));
+}
+
+TEST(TemporaryName, ConvertedNamesAlikeInTheirFirstBytesGetStemsOfTheirOwn) {
+  struct pair_case {
+    const char* name;
+    std::string one;
+    std::string other;
+  };
+  const std::string c226(226, 'c');
+  const std::string c229(229, 'c');
+  const pair_case cases[] = {
+      {"two zones, each cut", c229 + "001", c229 + "002"},
+      {"text and FITS of one zone", c226 + "001", c226 + "001.fits"},
+      {"one whole, one cut", std::string(226, 'c'), c226 + "001"},
+      {"zones past the room by far", std::string(252, 'c') + "001", std::string(252, 'c') + "002"},
+  };
+  for (const pair_case& c : cases) {
+    EXPECT_NE(stem_of("out/", c.one, roomy), stem_of("out/", c.other, roomy)) << c.name;
+  }
+  // The same name keeps its stem from run to run, for the files it left.
+  EXPECT_EQ(stem_of("out/", c229 + "001", roomy), stem_of("out/", c229 + "001", roomy));
 }
 
 TEST(TemporaryName, NamesLikeThoseMadeAreNotTakenForThem) {
   for (const char* name : {
            "007.zoneconv-notes",
            "007.zoneconv-",
+           "007.zoneconv-beef",               // a user's
+           "007.zoneconv-001",                // converted by -f 007.zoneconv-
+           "007.zoneconv-0123456789abcde",    // 15 digits
            "007.zoneconv-0123456789abcdef0",  // 17 digits
            "007.zoneconv-0123456789ABCDEF",
            "007.zoneconv-0123456789abcdeg",
            "007.zoneconv-0123456789abcdef.txt",
            "007.zoneconv-0123456789abcdef~",
            "007.zoneconv-0123456789abcdef ",
-           "007.zoneconv--0123456789abcdef",
+           "007.zoneconv--123456789abcdef",
            "007zoneconv-0123456789abcdef",
            "007.ZONECONV-0123456789abcdef",
            "007.lock",

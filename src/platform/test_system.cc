@@ -208,11 +208,32 @@ std::string_view directory_part_of(const std::string& name) {
 
 std::string test_system::temporary_stem(const std::string& name) {
   auto held = hold();
-  return ::temporary_stem(directory_part_of(name), last_path_component(name), test_name_limits);
+  return ::temporary_stem(directory_part_of(name), last_path_component(name),
+                          last_path_component(name), test_name_limits);
 }
 
-temporary_file test_system::create_beside(const std::string& name) {
+bool test_system::directory_usable(file_id directory) const {
+  auto found = open.find(directory);
+  return directory == no_file || (found != open.end() && found->second.target == nullptr);
+}
+
+opened_file test_system::open_directory(const std::string& directory_part) {
   auto held = hold();
+  std::string name = directory_part.empty() ? "." : directory_part;
+  if (int32_t error = operation("open directory " + name)) {
+    return {no_file, error, file_kind::unknown};
+  }
+  if (missing_directories.contains(directory_part)) {
+    return {no_file, error_path_not_found, file_kind::unknown};
+  }
+  file_id id = next_id++;
+  open[id] = {name, nullptr, 0};
+  return {id, 0, file_kind::unknown};
+}
+
+temporary_file test_system::create_beside(file_id directory, const std::string& name) {
+  auto held = hold();
+  if (!directory_usable(directory)) return {no_file, error_invalid_handle, {}};
   if (int32_t error = operation("create beside " + name)) return {no_file, error, {}};
   std::string temporary = temporary_stem(name) + std::to_string(++temporaries_);
   add_file(temporary, "");
@@ -221,9 +242,11 @@ temporary_file test_system::create_beside(const std::string& name) {
   return {id, 0, temporary};
 }
 
-std::vector<std::string> test_system::find_temporaries(const std::string& directory_part) {
+std::vector<std::string> test_system::find_temporaries(file_id directory,
+                                                       const std::string& directory_part) {
   auto held = hold();
   std::vector<std::string> found;
+  if (!directory_usable(directory)) return found;
   for (const auto& [name, f] : files) {
     if (name.size() - last_path_component(name).size() == directory_part.size() &&
         name.starts_with(directory_part) && is_temporary_name(last_path_component(name))) {
@@ -233,8 +256,9 @@ std::vector<std::string> test_system::find_temporaries(const std::string& direct
   return found;
 }
 
-bool test_system::remove_if_left(const std::string& temporary) {
+bool test_system::remove_if_left(file_id directory, const std::string& temporary) {
   auto held = hold();
+  if (!directory_usable(directory)) return false;
   auto found = files.find(temporary);
   if (found == files.end() || found->second->held) return false;
   (void)operation("remove left " + temporary);
@@ -242,8 +266,9 @@ bool test_system::remove_if_left(const std::string& temporary) {
   return true;
 }
 
-name_claim test_system::claim_name(const std::string& name) {
+name_claim test_system::claim_name(file_id directory, const std::string& name) {
   auto held = hold();
+  if (!directory_usable(directory)) return {no_file, error_invalid_handle, false, false};
   if (int32_t error = operation("claim " + name)) return {no_file, error, false, false};
   auto found = files.find(name);
   if (found != files.end() && (found->second->directory || found->second->read_only)) {
@@ -259,9 +284,14 @@ name_claim test_system::claim_name(const std::string& name) {
   return {id, 0, false, created};
 }
 
-int32_t test_system::replace_claimed(const std::string& from, name_claim& claim,
-                                     const std::string& to, bool write_through) {
+int32_t test_system::replace_claimed(file_id directory, const std::string& from, file_id from_file,
+                                     name_claim& claim, const std::string& to, bool write_through) {
   auto held = hold();
+  // The new file is still open on it, as the real systems keep it held.
+  auto made = open.find(from_file);
+  if (!directory_usable(directory) || made == open.end() || made->second.name != from) {
+    return error_invalid_handle;
+  }
   if (int32_t error = operation("replace " + to)) return error;
   auto found = files.find(to);
   if (found != files.end() && found->second->directory) return error_access_denied;
@@ -273,8 +303,9 @@ int32_t test_system::replace_claimed(const std::string& from, name_claim& claim,
   return 0;
 }
 
-void test_system::end_claim(name_claim& claim, const std::string& name) {
+void test_system::end_claim(file_id directory, name_claim& claim, const std::string& name) {
   auto held = hold();
+  if (!directory_usable(directory)) return;
   auto claimed = open.find(claim.handle);
   if (claimed != open.end()) {
     auto found = files.find(name);
@@ -291,8 +322,9 @@ int32_t test_system::flush_file(file_id id) {
   return operation("flush file " + open.at(id).name);
 }
 
-int32_t test_system::flush_directory(const std::string& directory_part) {
+int32_t test_system::flush_directory(file_id directory, const std::string& directory_part) {
   auto held = hold();
+  if (!directory_usable(directory)) return error_invalid_handle;
   return operation("flush directory " + (directory_part.empty() ? "." : directory_part));
 }
 
@@ -317,8 +349,9 @@ std::string test_system::reason_for(int32_t code) {
   return "system error " + std::to_string(code);
 }
 
-int32_t test_system::remove_file(const std::string& name) {
+int32_t test_system::remove_file(file_id directory, const std::string& name) {
   auto held = hold();
+  if (!directory_usable(directory)) return error_invalid_handle;
   if (int32_t error = operation("remove " + name)) return error;
   return files.erase(name) == 1 ? 0 : error_file_not_found;
 }

@@ -113,17 +113,22 @@ struct test_system : system_interface {
   int32_t write_standard_error(const char* data, int32_t size) override;
   bool designates_open_file(const std::string& name, file_id id) override;
   std::optional<file_identity> identity_of(const std::string& name) override;
-  temporary_file create_beside(const std::string& name) override;
-  std::vector<std::string> find_temporaries(const std::string& directory_part) override;
+  // The directory of the converted files: made like a file open on it,
+  // closed by close_file. The calls that take one refuse, with error 6,
+  // one that is not open.
+  opened_file open_directory(const std::string& directory_part) override;
+  temporary_file create_beside(file_id directory, const std::string& name) override;
+  std::vector<std::string> find_temporaries(file_id directory,
+                                            const std::string& directory_part) override;
   std::string temporary_stem(const std::string& name) override;
-  bool remove_if_left(const std::string& temporary) override;
-  name_claim claim_name(const std::string& name) override;
-  int32_t replace_claimed(const std::string& from, name_claim& claim, const std::string& to,
-                          bool write_through) override;
-  void end_claim(name_claim& claim, const std::string& name) override;
+  bool remove_if_left(file_id directory, const std::string& temporary) override;
+  name_claim claim_name(file_id directory, const std::string& name) override;
+  int32_t replace_claimed(file_id directory, const std::string& from, file_id from_file,
+                          name_claim& claim, const std::string& to, bool write_through) override;
+  void end_claim(file_id directory, name_claim& claim, const std::string& name) override;
   int32_t flush_file(file_id id) override;
-  int32_t flush_directory(const std::string& directory_part) override;
-  int32_t remove_file(const std::string& name) override;
+  int32_t flush_directory(file_id directory, const std::string& directory_part) override;
+  int32_t remove_file(file_id directory, const std::string& name) override;
   int spare_descriptors() override;
   // The words the POSIX system has for the errno behind each code.
   std::string reason_for(int32_t code) override;
@@ -161,6 +166,8 @@ struct test_system : system_interface {
   std::map<std::string, int> occurrences_;
   operation_key current_;  // the operation being carried out
 
+  // Whether directory is no_file or a directory open_directory opened.
+  bool directory_usable(file_id directory) const;
   // Counts an operation; the injected error when it is one to fail.
   int32_t operation(const std::string& name);
   // The most bytes that the read being carried out may deliver.
