@@ -47,18 +47,18 @@ class cards {
     text_ += card;
   }
 
-  void number(std::string_view key, long long value, card_comment comment = {}) {
+  void number(std::string_view key, long long value, const card_comment& comment = {}) {
     std::string text = std::to_string(value);
     add(keyword(key) + std::string(20 - text.size(), ' ') + text + note(comment));
   }
 
-  void logical(std::string_view key, bool value, card_comment comment = {}) {
+  void logical(std::string_view key, bool value, const card_comment& comment = {}) {
     add(keyword(key) + std::string(19, ' ') + (value ? "T" : "F") + note(comment));
   }
 
   // A string of at least eight characters between its quotes; a quote in
   // it is doubled. A comment is for values of at most 18 characters.
-  void string(std::string_view key, std::string_view value, card_comment comment = {}) {
+  void string(std::string_view key, std::string_view value, const card_comment& comment = {}) {
     std::string quoted;
     for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
     if (quoted.size() < 8) quoted.resize(8, ' ');
@@ -83,7 +83,7 @@ class cards {
     return text + "= ";
   }
 
-  static std::string note(card_comment comment) {
+  static std::string note(const card_comment& comment) {
     return comment.text.empty() ? std::string() : " / " + std::string(comment.text);
   }
 
