@@ -7,14 +7,17 @@
 #endif
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -378,6 +381,113 @@ TEST(Batch, ZoneWhoseConvertedFileWouldBeAListedZoneFileNotYetThereIsRefused) {
           << what;
       EXPECT_EQ(run.output, "") << what;
       EXPECT_FALSE(file_exists(dir / "a/z1007")) << what;
+    }
+  }
+}
+
+// Standard output that is a listed zone file (appended to, under any of
+// its names) would feed that zone its own lines: the run stops before any
+// zone file is read and before the report is made. The file size limit
+// bounds a run that would read its own lines back.
+TEST(Batch, StandardOutputThatIsAListedZoneFileStopsTheRunBeforeAnyRead) {
+  struct output_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* output;  // the file standard output appends to
+  };
+  const output_case cases[] = {
+      {"-c into its own zone file", {"-c", "--report", "r.tsv", "1"}, "in/z001"},
+      {"lines into another zone's file", {"--report", "r.tsv", "-f", "out/", "1,2"}, "in/z002"},
+      {"a dry run's lines", {"--dry-run", "-f", "out/", "1,2"}, "in/z002"},
+      {"a zone file named as such", {"-f", "out/", "1", "other/z005"}, "other/z005"},
+  };
+  for (const output_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    std::filesystem::create_directory(dir / "other");
+    write_file(dir / "in/z001", worked_example_zone(2));
+    write_file(dir / "in/z002", worked_example_zone(3));
+    write_file(dir / "other/z005", worked_example_zone(5));
+    ASSERT_EQ(symlink(c.output, (dir / ".stdout").c_str()), 0);
+    run_options options;
+    options.arguments = c.arguments;
+    options.arguments.insert(options.arguments.begin(), {"-p", "in/"});
+    options.output = run_options::output_kind::appended;
+    options.file_size_limit = 1 << 20;
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_EQ(run.errors,
+              "zoneconv: standard output is the listed zone file " + std::string(c.output) + "\n")
+        << c.name;
+    EXPECT_EQ(read_file(dir / "in/z001"), worked_example_zone(2)) << c.name;
+    EXPECT_EQ(read_file(dir / "in/z002"), worked_example_zone(3)) << c.name;
+    EXPECT_EQ(read_file(dir / "other/z005"), worked_example_zone(5)) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << c.name;
+    EXPECT_FALSE(file_exists(dir / "r.tsv")) << c.name;
+  }
+}
+
+// A zone file that is a character or block device is never read (/dev/zero
+// would be converted until the disk is full): the zone fails, the others
+// are converted. /dev/null as standard output too is no listed zone file
+// to refuse the run for. The file size limit bounds a run that reads one.
+TEST(Batch, ZoneFileThatIsADeviceFailsAsNotARegularFile) {
+  struct device_case {
+    const char* name;
+    std::function<bool(const temp_directory&)> make_zone_1;  // false: not here
+    bool to_standard_output;
+    run_options::output_kind output;
+  };
+  auto link_to = [](const char* device) {
+    return [device](const temp_directory& dir) {
+      return symlink(device, (dir / "in/z001").c_str()) == 0;
+    };
+  };
+  const device_case cases[] = {
+      {"/dev/zero", link_to("/dev/zero"), false, run_options::output_kind::pipe},
+      {"/dev/zero, -c", link_to("/dev/zero"), true, run_options::output_kind::file},
+      {"/dev/null, standard output too", link_to("/dev/null"), false,
+       run_options::output_kind::appended},
+      {"a block device",
+       [](const temp_directory& dir) {
+         return mknod((dir / "in/z001").c_str(), S_IFBLK | 0644, makedev(7, 0)) == 0;
+       },
+       false, run_options::output_kind::pipe},
+  };
+  for (const device_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    if (!c.make_zone_1(dir)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": no such node may be made here\n";
+      continue;
+    }
+    write_file(dir / "in/z002", worked_example_zone(3));
+    if (c.output == run_options::output_kind::appended) {
+      ASSERT_EQ(symlink("/dev/null", (dir / ".stdout").c_str()), 0);
+    }
+    run_options options;
+    options.arguments = {"-q", "-j", "1", "--report", "r.tsv", "-p", "in/", "-f", "out/", "1,2"};
+    if (c.to_standard_output) options.arguments.insert(options.arguments.begin(), "-c");
+    options.output = c.output;
+    options.file_size_limit = 1 << 20;
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_EQ(run.errors, "zoneconv: in/z001: not a regular file\n") << c.name;
+    std::string out_001 = c.to_standard_output ? "-" : "out/001";
+    std::string out_002 = c.to_standard_output ? "-" : "out/002";
+    EXPECT_EQ(read_file(dir / "r.tsv"),
+              "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n"
+              "1\tin/z001\t" +
+                  out_001 + "\t\tfailed\tin/z001: not a regular file\n2\tin/z002\t" + out_002 +
+                  "\t3\tconverted\t\n")
+        << c.name;
+    if (c.to_standard_output) {
+      EXPECT_EQ(run.output, worked_example_lines(3)) << c.name;
+      EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << c.name;
+    } else {
+      EXPECT_EQ(read_file(dir / "out/002"), worked_example_lines(3)) << c.name;
+      EXPECT_FALSE(file_exists(dir / "out/001")) << c.name;
+      EXPECT_TRUE(unfinished_files(dir / "out").empty()) << c.name;
     }
   }
 }
@@ -1021,6 +1131,9 @@ TEST(Batch, ReportThatCannotBeMadeOrWrittenIsSaidWithStatusOne) {
   make_directories(dir);
   const std::string zone = worked_example_zone(2);
   write_file(dir / "in/z001", zone);
+  // The zone file under names of other directories: known by its identity.
+  ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / "hard").c_str()), 0);
+  ASSERT_EQ(symlink("in/z001", (dir / "soft").c_str()), 0);
   struct report_case {
     const char* report;
     std::string error;
@@ -1030,6 +1143,8 @@ TEST(Batch, ReportThatCannotBeMadeOrWrittenIsSaidWithStatusOne) {
        {report_case{"missing/r.tsv", "missing/r.tsv: No such file or directory", false},
         report_case{"in/z001", "the report in/z001 is the listed zone file in/z001", false},
         report_case{"./in//z001", "the report ./in//z001 is the listed zone file in/z001", false},
+        report_case{"hard", "the report hard is the listed zone file in/z001", false},
+        report_case{"soft", "the report soft is the listed zone file in/z001", false},
         report_case{"out/001", "the report out/001 is the converted file of zone 1", false},
         report_case{"/dev/full", "/dev/full: No space left on device", true}}) {
     std::filesystem::remove(dir / "out/001");

@@ -106,6 +106,9 @@ void record_end(int status, run_result& result) {
     case run_options::output_kind::file:
       redirect(1, dir / ".stdout", O_WRONLY | O_TRUNC);
       break;
+    case run_options::output_kind::appended:
+      redirect(1, dir / ".stdout", O_WRONLY | O_APPEND);
+      break;
   }
   redirect(2, dir / ".stderr", O_WRONLY | O_TRUNC);
   for (int fd = 3; fd < 256; ++fd) close(fd);
@@ -233,7 +236,10 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
   feeder.join();
   record_end(status, result);
   result.errors = read_file(dir / ".stderr");
-  if (options.output == run_options::output_kind::file) result.output = read_file(dir / ".stdout");
+  if (options.output == run_options::output_kind::file ||
+      options.output == run_options::output_kind::appended) {
+    result.output = read_file(dir / ".stdout");
+  }
   return result;
 }
 

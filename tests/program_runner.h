@@ -11,7 +11,9 @@
 struct run_options {
   enum class input_kind { pipe, file, closed };
   // file: a file in the directory, read back into output at the end.
-  enum class output_kind { pipe, closed, dev_full, pipe_without_reader, file };
+  // appended: the file .stdout in the directory (or what a link of that
+  // name designates), appended to and read back as file is.
+  enum class output_kind { pipe, closed, dev_full, pipe_without_reader, file, appended };
 
   input_kind input = input_kind::pipe;
   std::string input_bytes;  // through the pipe, or the file's contents

@@ -95,6 +95,7 @@ class batch {
     std::string stop;
     if (!settings_.to_standard_output) stop = missing_directory(system_, directory_part_);
     if (stop.empty()) stop = leave_out_missing_zone_files();
+    if (stop.empty()) stop = output_refusal();
     if (stop.empty() && !settings_.report.empty() && settings_.report != "-") {
       stop = report_refusal();
     }
@@ -203,6 +204,23 @@ class batch {
       task.result = {0, task.job.zone_file_name + ": " + what, 0, false};
       task.settled = true;
     }
+  }
+
+  // Standard output that is one of the listed zone files (appended to
+  // it, say) would be fed its own lines and read them back: the refusal,
+  // else empty. A device fails as a zone file on its own, before it is
+  // read, so /dev/null as standard output stops no run.
+  std::string output_refusal() {
+    if (system_.standard_output_kind() == file_kind::character_device) return {};
+    std::optional<file_identity> output = system_.standard_output_identity();
+    if (!output) return {};
+    listed_files zone_files(system_);
+    for (std::size_t place = 0; place < tasks_.size(); ++place) {
+      zone_files.add(tasks_[place].job.zone_file_name, place);
+    }
+    std::optional<std::size_t> listed = zone_files.find(*output);
+    if (!listed) return {};
+    return "standard output is the listed zone file " + tasks_[*listed].job.zone_file_name;
   }
 
   // A report that would be one of the run's zone files or converted
