@@ -657,6 +657,57 @@ TEST(Batch, MoreJobsThanCanRunAtOnceConvertEveryZone) {
   }
 }
 
+// Threads the system will not make leave the zones to the converters it
+// made, or to the program's own thread when it made none: said once, every
+// zone converted, nothing left, no change to the status. A limit of
+// processes, as a user of the test's own whom nothing else runs as, makes
+// exactly limit - 1 threads; under an address space limit, threads or their
+// blocks run short somewhere.
+TEST(Batch, JobsWhoseThreadsCannotBeMadeLeaveTheirZonesToTheOthers) {
+  struct thread_case {
+    const char* name;
+    long process_limit;
+    long address_space_limit;
+    const char* jobs;
+    std::string errors;  // a pattern
+  };
+  const thread_case cases[] = {
+      {"no thread", 1, -1, "8",
+       "zoneconv: 1 of 8 jobs started: Resource temporarily unavailable\n"},
+      {"two threads", 3, -1, "8",
+       "zoneconv: 2 of 8 jobs started: Resource temporarily unavailable\n"},
+      {"address space", -1, 100L << 20, "64",
+       "zoneconv: [0-9]+ of 64 jobs started: "
+       "(Resource temporarily unavailable|Cannot allocate memory)\n"},
+  };
+  for (const thread_case& c : cases) {
+    if (c.process_limit >= 0 && geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": a process limit needs a user of its own\n";
+      continue;
+    }
+#ifdef ZONECONV_SANITIZED
+    if (c.address_space_limit >= 0) continue;  // AddressSanitizer cannot start under one
+#endif
+    temp_directory dir;
+    make_directories(dir);
+    link_zones(dir, 100);
+    run_options options;
+    options.arguments = {"-q", "--no-sync", "-j", c.jobs, "-p", "in/", "-f", "out/", "1-100"};
+    options.unprivileged = c.process_limit >= 0;
+    options.unprivileged_user = 1000000 + static_cast<uid_t>(getpid());
+    options.process_limit = c.process_limit;
+    options.address_space_limit = c.address_space_limit;
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.errors;
+    EXPECT_TRUE(std::regex_match(run.errors, std::regex(c.errors))) << c.name << ": " << run.errors;
+    EXPECT_TRUE(files_not_converted(dir / "out").empty()) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
+                            std::filesystem::directory_iterator()),
+              100)
+        << c.name;
+  }
+}
+
 TEST(Batch, LongConvertedNameIsWrittenAsTheDialogueWritesIt) {
   temp_directory dir;
   make_directories(dir);

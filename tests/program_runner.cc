@@ -115,8 +115,10 @@ void record_end(int status, run_result& result) {
   limit(RLIMIT_FSIZE, options.file_size_limit);
   limit(RLIMIT_AS, options.address_space_limit);
   limit(RLIMIT_NOFILE, options.descriptor_limit);
+  limit(RLIMIT_NPROC, options.process_limit);
   if (drop_privileges) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
+    uid_t user = options.unprivileged_user;
+    if (setgid(user) != 0 || setuid(user) != 0) _exit(121);
   }
   (void)signal(SIGPIPE, SIG_DFL);
   std::string program = options.program.empty() ? program_path() : options.program;

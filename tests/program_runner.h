@@ -19,6 +19,8 @@ struct run_options {
   std::string input_bytes;  // through the pipe, or the file's contents
   output_kind output = output_kind::pipe;
   bool unprivileged = false;             // as uid 65534 when the test runs as root
+  uid_t unprivileged_user = 65534;       // its uid and gid
+  long process_limit = -1;               // RLIMIT_NPROC, when set
   long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, when set
   long address_space_limit = -1;         // RLIMIT_AS in bytes, when set
   long descriptor_limit = -1;            // RLIMIT_NOFILE, when set

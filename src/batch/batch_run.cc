@@ -16,6 +16,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -73,11 +75,7 @@ class batch {
     int by_descriptors = std::max(1, system_.spare_descriptors() / descriptors_per_converter);
     jobs = std::min({jobs, static_cast<int>(tasks_.size()), interrupt_slots, by_descriptors});
     if (jobs <= 1) {
-      progress_.tick = [this] { display_.update(counts()); };
-      run_converter(
-          [this] { return next_task(); },
-          [this](zone_task& task, conversion_blocks& blocks) { convert(task, blocks, 0); },
-          [this](zone_task& task) { report(task); });
+      run_alone();
     } else {
       run_on_threads(jobs);
     }
@@ -294,21 +292,60 @@ class batch {
     descriptors_let_go_.notify_all();
   }
 
+  // One converter, on the program's own thread, which reports each zone
+  // as it is done.
+  void run_alone() {
+    progress_.tick = [this] { display_.update(counts()); };
+    conversion_blocks own;
+    run_converter(
+        own, [this] { return next_task(); },
+        [this](zone_task& task, conversion_blocks& blocks) { convert(task, blocks, 0); },
+        [this](zone_task& task) { report(task); });
+  }
+
+  // A converter on each thread the system makes, up to jobs. Threads it
+  // will not make (a limit of processes or of memory) are said once, and
+  // the run goes on with those made; with none, on the program's own
+  // thread alone.
   void run_on_threads(int jobs) {
+    // Each converter's blocks are made before its thread, so that memory
+    // short for them is a thread not made; reserved, so that none moves.
+    std::vector<conversion_blocks> converter_blocks;
+    converter_blocks.reserve(static_cast<std::size_t>(jobs));
     std::vector<std::thread> converters;
     converters.reserve(static_cast<std::size_t>(jobs));
-    for (int slot = 0; slot < jobs; ++slot) {
-      converters.emplace_back([this, slot] {
-        run_converter([this] { return next_task(); },
-                      [this, slot](zone_task& task, conversion_blocks& blocks) {
-                        convert_sharing_descriptors(task, blocks, slot);
-                      },
-                      [this](zone_task& task) {
-                        std::lock_guard<std::mutex> hold(lock_);
-                        task.done = true;
-                        finished_.notify_one();
-                      });
-      });
+    std::error_code refused;
+    for (int slot = 0; slot < jobs && !refused; ++slot) {
+      try {
+        conversion_blocks& own = converter_blocks.emplace_back();
+        converters.emplace_back([this, slot, &own] {
+          run_converter(
+              own, [this] { return next_task(); },
+              [this, slot](zone_task& task, conversion_blocks& blocks) {
+                convert_sharing_descriptors(task, blocks, slot);
+              },
+              [this](zone_task& task) {
+                std::lock_guard<std::mutex> hold(lock_);
+                task.done = true;
+                finished_.notify_one();
+              });
+        });
+      } catch (const std::system_error& error) {
+        refused = error.code();
+      } catch (const std::bad_alloc&) {
+        refused = std::make_error_code(std::errc::not_enough_memory);
+      }
+    }
+    while (converter_blocks.size() > converters.size()) converter_blocks.pop_back();
+    if (refused) {
+      std::size_t started = std::max<std::size_t>(converters.size(), 1);
+      (void)write_lines(system_, text_stream::errors,
+                        "zoneconv: " + std::to_string(started) + " of " + std::to_string(jobs) +
+                            " jobs started: " + refused.message() + "\n");
+    }
+    if (converters.empty()) {
+      run_alone();
+      return;
     }
     for (zone_task& task : tasks_) {
       std::unique_lock<std::mutex> hold(lock_);
