@@ -661,33 +661,36 @@ TEST(Batch, MoreJobsThanCanRunAtOnceConvertEveryZone) {
 // made, or to the program's own thread when it made none: said once, every
 // zone converted, nothing left, no change to the status. A limit of
 // processes, as a user of the test's own whom nothing else runs as, makes
-// exactly limit - 1 threads; under an address space limit, threads or their
-// blocks run short somewhere.
+// exactly limit - 1 threads. Under a limit of address space, threads or
+// their blocks run short somewhere, at every place within a thread's
+// stack that the limits step through.
 TEST(Batch, JobsWhoseThreadsCannotBeMadeLeaveTheirZonesToTheOthers) {
   struct thread_case {
-    const char* name;
+    std::string name;
     long process_limit;
     long address_space_limit;
     const char* jobs;
-    std::string errors;  // a pattern
+    const char* errors;  // a pattern
   };
-  const thread_case cases[] = {
+  std::vector<thread_case> cases = {
       {"no thread", 1, -1, "8",
        "zoneconv: 1 of 8 jobs started: Resource temporarily unavailable\n"},
       {"two threads", 3, -1, "8",
        "zoneconv: 2 of 8 jobs started: Resource temporarily unavailable\n"},
-      {"address space", -1, 100L << 20, "64",
-       "zoneconv: [0-9]+ of 64 jobs started: "
-       "(Resource temporarily unavailable|Cannot allocate memory)\n"},
   };
+#ifndef ZONECONV_SANITIZED  // AddressSanitizer cannot start under such a limit
+  for (long megabytes = 96; megabytes <= 112; ++megabytes) {
+    cases.push_back({"address space of " + std::to_string(megabytes) + " MB", -1, megabytes << 20,
+                     "64",
+                     "zoneconv: [0-9]+ of 64 jobs started: "
+                     "(Resource temporarily unavailable|Cannot allocate memory)\n"});
+  }
+#endif
   for (const thread_case& c : cases) {
     if (c.process_limit >= 0 && geteuid() != 0) {
       std::cout << "[ SKIPPED  ] " << c.name << ": a process limit needs a user of its own\n";
       continue;
     }
-#ifdef ZONECONV_SANITIZED
-    if (c.address_space_limit >= 0) continue;  // AddressSanitizer cannot start under one
-#endif
     temp_directory dir;
     make_directories(dir);
     link_zones(dir, 100);
