@@ -2,10 +2,12 @@
 // each runs on a thread of its own and takes the next zone not yet taken,
 // while the program's own thread reports the zones in the order listed as
 // they are done and keeps the progress display. With one job everything
-// runs on the program's own thread.
+// runs on the program's own thread, as it does when the system makes no
+// thread for a converter.
 //
 // Before anything is written, the directory of the converted files is
-// looked for and the report file made; every zone whose converted file is
+// looked for, standard output refused if it is one of the listed zone
+// files, and the report file made; every zone whose converted file is
 // one of the listed zone files is refused, and with --no-clobber every
 // zone whose converted file is there is skipped; the directory is then
 // searched once for the files that killed runs left there. A dry run
