@@ -473,14 +473,12 @@ TEST(Batch, ZoneFileThatIsADeviceFailsAsNotARegularFile) {
     run_result run = run_program_in(dir, options);
     EXPECT_EQ(run.exit_status, 1) << c.name;
     EXPECT_EQ(run.errors, "zoneconv: in/z001: not a regular file\n") << c.name;
-    std::string out_001 = c.to_standard_output ? "-" : "out/001";
-    std::string out_002 = c.to_standard_output ? "-" : "out/002";
-    EXPECT_EQ(read_file(dir / "r.tsv"),
-              "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n"
-              "1\tin/z001\t" +
-                  out_001 + "\t\tfailed\tin/z001: not a regular file\n2\tin/z002\t" + out_002 +
-                  "\t3\tconverted\t\n")
-        << c.name;
+    std::string report = "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n1\tin/z001\t";
+    report += c.to_standard_output ? "-" : "out/001";
+    report += "\t\tfailed\tin/z001: not a regular file\n2\tin/z002\t";
+    report += c.to_standard_output ? "-" : "out/002";
+    report += "\t3\tconverted\t\n";
+    EXPECT_EQ(read_file(dir / "r.tsv"), report) << c.name;
     if (c.to_standard_output) {
       EXPECT_EQ(run.output, worked_example_lines(3)) << c.name;
       EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << c.name;
