@@ -7,6 +7,7 @@
 #endif
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -388,6 +391,111 @@ TEST(Batch, ZoneWhoseConvertedFileWouldBeAListedZoneFileNotYetThereIsRefused) {
   }
 }
 
+// Standard output that is a listed zone file (appended to, under any of
+// its names) would feed that zone its own lines: the run stops before any
+// zone file is read and before the report is made. The file size limit
+// bounds a run that would read its own lines back.
+TEST(Batch, StandardOutputThatIsAListedZoneFileStopsTheRunBeforeAnyRead) {
+  struct output_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* output;  // the file standard output appends to
+  };
+  const output_case cases[] = {
+      {"-c into its own zone file", {"-c", "--report", "r.tsv", "1"}, "in/z001"},
+      {"lines into another zone's file", {"--report", "r.tsv", "-f", "out/", "1,2"}, "in/z002"},
+      {"a dry run's lines", {"--dry-run", "-f", "out/", "1,2"}, "in/z002"},
+      {"a zone file named as such", {"-f", "out/", "1", "other/z005"}, "other/z005"},
+  };
+  for (const output_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    std::filesystem::create_directory(dir / "other");
+    write_file(dir / "in/z001", worked_example_zone(2));
+    write_file(dir / "in/z002", worked_example_zone(3));
+    write_file(dir / "other/z005", worked_example_zone(5));
+    ASSERT_EQ(symlink(c.output, (dir / ".stdout").c_str()), 0);
+    run_options options;
+    options.arguments = c.arguments;
+    options.arguments.insert(options.arguments.begin(), {"-p", "in/"});
+    options.output = run_options::output_kind::appended;
+    options.file_size_limit = 1 << 20;
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_EQ(run.errors,
+              "zoneconv: standard output is the listed zone file " + std::string(c.output) + "\n")
+        << c.name;
+    EXPECT_EQ(read_file(dir / "in/z001"), worked_example_zone(2)) << c.name;
+    EXPECT_EQ(read_file(dir / "in/z002"), worked_example_zone(3)) << c.name;
+    EXPECT_EQ(read_file(dir / "other/z005"), worked_example_zone(5)) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << c.name;
+    EXPECT_FALSE(file_exists(dir / "r.tsv")) << c.name;
+  }
+}
+
+// A zone file that is a character or block device is never read (/dev/zero
+// would be converted until the disk is full): the zone fails, the others
+// are converted. /dev/null as standard output too is no listed zone file
+// to refuse the run for. The file size limit bounds a run that reads one.
+TEST(Batch, ZoneFileThatIsADeviceFailsAsNotARegularFile) {
+  struct device_case {
+    const char* name;
+    std::function<bool(const temp_directory&)> make_zone_1;  // false: not here
+    bool to_standard_output;
+    run_options::output_kind output;
+  };
+  auto link_to = [](const char* device) {
+    return [device](const temp_directory& dir) {
+      return symlink(device, (dir / "in/z001").c_str()) == 0;
+    };
+  };
+  const device_case cases[] = {
+      {"/dev/zero", link_to("/dev/zero"), false, run_options::output_kind::pipe},
+      {"/dev/zero, -c", link_to("/dev/zero"), true, run_options::output_kind::file},
+      {"/dev/null, standard output too", link_to("/dev/null"), false,
+       run_options::output_kind::appended},
+      {"a block device",
+       [](const temp_directory& dir) {
+         return mknod((dir / "in/z001").c_str(), S_IFBLK | 0644, makedev(7, 0)) == 0;
+       },
+       false, run_options::output_kind::pipe},
+  };
+  for (const device_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    if (!c.make_zone_1(dir)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": no such node may be made here\n";
+      continue;
+    }
+    write_file(dir / "in/z002", worked_example_zone(3));
+    if (c.output == run_options::output_kind::appended) {
+      ASSERT_EQ(symlink("/dev/null", (dir / ".stdout").c_str()), 0);
+    }
+    run_options options;
+    options.arguments = {"-q", "-j", "1", "--report", "r.tsv", "-p", "in/", "-f", "out/", "1,2"};
+    if (c.to_standard_output) options.arguments.insert(options.arguments.begin(), "-c");
+    options.output = c.output;
+    options.file_size_limit = 1 << 20;
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_EQ(run.errors, "zoneconv: in/z001: not a regular file\n") << c.name;
+    std::string report = "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n1\tin/z001\t";
+    report += c.to_standard_output ? "-" : "out/001";
+    report += "\t\tfailed\tin/z001: not a regular file\n2\tin/z002\t";
+    report += c.to_standard_output ? "-" : "out/002";
+    report += "\t3\tconverted\t\n";
+    EXPECT_EQ(read_file(dir / "r.tsv"), report) << c.name;
+    if (c.to_standard_output) {
+      EXPECT_EQ(run.output, worked_example_lines(3)) << c.name;
+      EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << c.name;
+    } else {
+      EXPECT_EQ(read_file(dir / "out/002"), worked_example_lines(3)) << c.name;
+      EXPECT_FALSE(file_exists(dir / "out/001")) << c.name;
+      EXPECT_TRUE(unfinished_files(dir / "out").empty()) << c.name;
+    }
+  }
+}
+
 // The files of out/ that are not whole converted files of one record: an
 // unfinished one, or an empty one made to hold a name.
 std::vector<std::string> files_not_converted(const std::string& out) {
@@ -685,6 +793,60 @@ TEST(Batch, MoreJobsThanCanRunAtOnceConvertEveryZone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
                             std::filesystem::directory_iterator()),
               c.zones)
+        << c.name;
+  }
+}
+
+// Threads the system will not make leave the zones to the converters it
+// made, or to the program's own thread when it made none: said once, every
+// zone converted, nothing left, no change to the status. A limit of
+// processes, as a user of the test's own whom nothing else runs as, makes
+// exactly limit - 1 threads. Under a limit of address space, threads or
+// their blocks run short somewhere, at every place within a thread's
+// stack that the limits step through.
+TEST(Batch, JobsWhoseThreadsCannotBeMadeLeaveTheirZonesToTheOthers) {
+  struct thread_case {
+    std::string name;
+    long process_limit;
+    long address_space_limit;
+    const char* jobs;
+    const char* errors;  // a pattern
+  };
+  std::vector<thread_case> cases = {
+      {"no thread", 1, -1, "8",
+       "zoneconv: 1 of 8 jobs started: Resource temporarily unavailable\n"},
+      {"two threads", 3, -1, "8",
+       "zoneconv: 2 of 8 jobs started: Resource temporarily unavailable\n"},
+  };
+#ifndef ZONECONV_SANITIZED  // AddressSanitizer cannot start under such a limit
+  for (long megabytes = 96; megabytes <= 112; ++megabytes) {
+    cases.push_back({"address space of " + std::to_string(megabytes) + " MB", -1, megabytes << 20,
+                     "64",
+                     "zoneconv: [0-9]+ of 64 jobs started: "
+                     "(Resource temporarily unavailable|Cannot allocate memory)\n"});
+  }
+#endif
+  for (const thread_case& c : cases) {
+    if (c.process_limit >= 0 && geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": a process limit needs a user of its own\n";
+      continue;
+    }
+    temp_directory dir;
+    make_directories(dir);
+    link_zones(dir, 100);
+    run_options options;
+    options.arguments = {"-q", "--no-sync", "-j", c.jobs, "-p", "in/", "-f", "out/", "1-100"};
+    options.unprivileged = c.process_limit >= 0;
+    options.unprivileged_user = 1000000 + static_cast<uid_t>(getpid());
+    options.process_limit = c.process_limit;
+    options.address_space_limit = c.address_space_limit;
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.errors;
+    EXPECT_TRUE(std::regex_match(run.errors, std::regex(c.errors))) << c.name << ": " << run.errors;
+    EXPECT_TRUE(files_not_converted(dir / "out").empty()) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
+                            std::filesystem::directory_iterator()),
+              100)
         << c.name;
   }
 }
@@ -1163,6 +1325,9 @@ TEST(Batch, ReportThatCannotBeMadeOrWrittenIsSaidWithStatusOne) {
   make_directories(dir);
   const std::string zone = worked_example_zone(2);
   write_file(dir / "in/z001", zone);
+  // The zone file under names of other directories: known by its identity.
+  ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / "hard").c_str()), 0);
+  ASSERT_EQ(symlink("in/z001", (dir / "soft").c_str()), 0);
   struct report_case {
     const char* report;
     std::string error;
@@ -1172,6 +1337,8 @@ TEST(Batch, ReportThatCannotBeMadeOrWrittenIsSaidWithStatusOne) {
        {report_case{"missing/r.tsv", "missing/r.tsv: No such file or directory", false},
         report_case{"in/z001", "the report in/z001 is the listed zone file in/z001", false},
         report_case{"./in//z001", "the report ./in//z001 is the listed zone file in/z001", false},
+        report_case{"hard", "the report hard is the listed zone file in/z001", false},
+        report_case{"soft", "the report soft is the listed zone file in/z001", false},
         report_case{"out/001", "the report out/001 is the converted file of zone 1", false},
         report_case{"/dev/full", "/dev/full: No space left on device", true}}) {
     std::filesystem::remove(dir / "out/001");

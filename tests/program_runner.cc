@@ -106,14 +106,19 @@ void record_end(int status, run_result& result) {
     case run_options::output_kind::file:
       redirect(1, dir / ".stdout", O_WRONLY | O_TRUNC);
       break;
+    case run_options::output_kind::appended:
+      redirect(1, dir / ".stdout", O_WRONLY | O_APPEND);
+      break;
   }
   redirect(2, dir / ".stderr", O_WRONLY | O_TRUNC);
   for (int fd = 3; fd < 256; ++fd) close(fd);
   limit(RLIMIT_FSIZE, options.file_size_limit);
   limit(RLIMIT_AS, options.address_space_limit);
   limit(RLIMIT_NOFILE, options.descriptor_limit);
+  limit(RLIMIT_NPROC, options.process_limit);
   if (drop_privileges) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
+    uid_t user = options.unprivileged_user;
+    if (setgid(user) != 0 || setuid(user) != 0) _exit(121);
   }
   (void)signal(SIGPIPE, SIG_DFL);
   std::string program = options.program.empty() ? program_path() : options.program;
@@ -233,7 +238,10 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
   feeder.join();
   record_end(status, result);
   result.errors = read_file(dir / ".stderr");
-  if (options.output == run_options::output_kind::file) result.output = read_file(dir / ".stdout");
+  if (options.output == run_options::output_kind::file ||
+      options.output == run_options::output_kind::appended) {
+    result.output = read_file(dir / ".stdout");
+  }
   return result;
 }
 

@@ -11,12 +11,16 @@
 struct run_options {
   enum class input_kind { pipe, file, closed };
   // file: a file in the directory, read back into output at the end.
-  enum class output_kind { pipe, closed, dev_full, pipe_without_reader, file };
+  // appended: the file .stdout in the directory (or what a link of that
+  // name designates), appended to and read back as file is.
+  enum class output_kind { pipe, closed, dev_full, pipe_without_reader, file, appended };
 
   input_kind input = input_kind::pipe;
   std::string input_bytes;  // through the pipe, or the file's contents
   output_kind output = output_kind::pipe;
   bool unprivileged = false;             // as uid 65534 when the test runs as root
+  uid_t unprivileged_user = 65534;       // its uid and gid
+  long process_limit = -1;               // RLIMIT_NPROC, when set
   long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, when set
   long address_space_limit = -1;         // RLIMIT_AS in bytes, when set
   long descriptor_limit = -1;            // RLIMIT_NOFILE, when set

@@ -2,10 +2,12 @@
 // each runs on a thread of its own and takes the next zone not yet taken,
 // while the program's own thread reports the zones in the order listed as
 // they are done and keeps the progress display. With one job everything
-// runs on the program's own thread.
+// runs on the program's own thread, as it does when the system makes no
+// thread for a converter.
 //
 // Before anything is written, the directory of the converted files is
-// looked for and the report file made; every zone whose converted file is
+// looked for, standard output refused if it is one of the listed zone
+// files, and the report file made; every zone whose converted file is
 // one of the listed zone files is refused, and with --no-clobber every
 // zone whose converted file is there is skipped; the directory is then
 // searched once for the files that killed runs left there. A dry run
@@ -16,6 +18,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -73,11 +77,7 @@ class batch {
     int by_descriptors = std::max(1, system_.spare_descriptors() / descriptors_per_converter);
     jobs = std::min({jobs, static_cast<int>(tasks_.size()), interrupt_slots, by_descriptors});
     if (jobs <= 1) {
-      progress_.tick = [this] { display_.update(counts()); };
-      run_converter(
-          [this] { return next_task(); },
-          [this](zone_task& task, conversion_blocks& blocks) { convert(task, blocks, 0); },
-          [this](zone_task& task) { report(task); });
+      run_alone();
     } else {
       run_on_threads(jobs);
     }
@@ -98,6 +98,7 @@ class batch {
       stop = open_directory();
     }
     if (stop.empty()) stop = leave_out_missing_zone_files();
+    if (stop.empty()) stop = output_refusal();
     if (stop.empty() && !settings_.report.empty() && settings_.report != "-") {
       stop = report_refusal();
     }
@@ -208,6 +209,23 @@ class batch {
     }
   }
 
+  // Standard output that is one of the listed zone files (appended to
+  // it, say) would be fed its own lines and read them back: the refusal,
+  // else empty. A device fails as a zone file on its own, before it is
+  // read, so /dev/null as standard output stops no run.
+  std::string output_refusal() {
+    if (system_.standard_output_kind() == file_kind::character_device) return {};
+    std::optional<file_identity> output = system_.standard_output_identity();
+    if (!output) return {};
+    listed_files zone_files(system_);
+    for (std::size_t place = 0; place < tasks_.size(); ++place) {
+      zone_files.add(tasks_[place].job.zone_file_name, place);
+    }
+    std::optional<std::size_t> listed = zone_files.find(*output);
+    if (!listed) return {};
+    return "standard output is the listed zone file " + tasks_[*listed].job.zone_file_name;
+  }
+
   // A report that would be one of the run's zone files or converted
   // files, there or not yet: the refusal, else empty.
   std::string report_refusal() {
@@ -296,21 +314,60 @@ class batch {
     descriptors_let_go_.notify_all();
   }
 
+  // One converter, on the program's own thread, which reports each zone
+  // as it is done.
+  void run_alone() {
+    progress_.tick = [this] { display_.update(counts()); };
+    conversion_blocks own;
+    run_converter(
+        own, [this] { return next_task(); },
+        [this](zone_task& task, conversion_blocks& blocks) { convert(task, blocks, 0); },
+        [this](zone_task& task) { report(task); });
+  }
+
+  // A converter on each thread the system makes, up to jobs. Threads it
+  // will not make (a limit of processes or of memory) are said once, and
+  // the run goes on with those made; with none, on the program's own
+  // thread alone.
   void run_on_threads(int jobs) {
+    // Each converter's blocks are made before its thread, so that memory
+    // short for them is a thread not made; reserved, so that none moves.
+    std::vector<conversion_blocks> converter_blocks;
+    converter_blocks.reserve(static_cast<std::size_t>(jobs));
     std::vector<std::thread> converters;
     converters.reserve(static_cast<std::size_t>(jobs));
-    for (int slot = 0; slot < jobs; ++slot) {
-      converters.emplace_back([this, slot] {
-        run_converter([this] { return next_task(); },
-                      [this, slot](zone_task& task, conversion_blocks& blocks) {
-                        convert_sharing_descriptors(task, blocks, slot);
-                      },
-                      [this](zone_task& task) {
-                        std::lock_guard<std::mutex> hold(lock_);
-                        task.done = true;
-                        finished_.notify_one();
-                      });
-      });
+    std::error_code refused;
+    for (int slot = 0; slot < jobs && !refused; ++slot) {
+      try {
+        conversion_blocks& own = converter_blocks.emplace_back();
+        converters.emplace_back([this, slot, &own] {
+          run_converter(
+              own, [this] { return next_task(); },
+              [this, slot](zone_task& task, conversion_blocks& blocks) {
+                convert_sharing_descriptors(task, blocks, slot);
+              },
+              [this](zone_task& task) {
+                std::lock_guard<std::mutex> hold(lock_);
+                task.done = true;
+                finished_.notify_one();
+              });
+        });
+      } catch (const std::system_error& error) {
+        refused = error.code();
+      } catch (const std::bad_alloc&) {
+        refused = std::make_error_code(std::errc::not_enough_memory);
+      }
+    }
+    while (converter_blocks.size() > converters.size()) converter_blocks.pop_back();
+    if (refused) {
+      std::size_t started = std::max<std::size_t>(converters.size(), 1);
+      (void)write_lines(system_, text_stream::errors,
+                        "zoneconv: " + std::to_string(started) + " of " + std::to_string(jobs) +
+                            " jobs started: " + refused.message() + "\n");
+    }
+    if (converters.empty()) {
+      run_alone();
+      return;
     }
     for (zone_task& task : tasks_) {
       std::unique_lock<std::mutex> hold(lock_);

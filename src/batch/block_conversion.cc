@@ -194,9 +194,22 @@ opened_zone open_zone_file(system_interface& system, const std::string& name) {
     zone.failure.zone_file_missing = true;
     return zone;
   }
+  // A zone file holds records: a device, which may never end (/dev/zero)
+  // or wait on its hardware, is refused before it is opened, and again by
+  // what was opened, should the name have been changed meanwhile.
+  if (zone.entry.found && zone.entry.device) {
+    zone.failure = failure(name, "not a regular file");
+    return zone;
+  }
   // Opened even when not found, for the system's own reason.
   zone.file = system.open_for_reading(name);
   int32_t error = zone.file.error;
+  if (error == 0 && zone.file.kind == file_kind::character_device) {
+    (void)system.close_file(zone.file.handle);
+    zone.file = {};
+    zone.failure = failure(name, "not a regular file");
+    return zone;
+  }
   if (error == 0) return zone;
   zone.failure = failed(system, name, error);
   zone.failure.zone_file_missing =

@@ -73,8 +73,9 @@ struct zone_result {
 };
 
 // A zone file opened for reading, with its directory entry; or, when it
-// cannot be, the failure in the conversion's words: a directory, or the
-// system's own reason for the open.
+// cannot be, the failure in the conversion's words: a directory, a
+// character or block device ("not a regular file"), or the system's own
+// reason for the open.
 struct opened_zone {
   directory_entry entry;
   opened_file file;

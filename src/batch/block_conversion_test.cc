@@ -361,6 +361,31 @@ TEST(BlockConversion, MissingZoneAndDirectoryAreNamed) {
   EXPECT_FALSE(system.exists("qzc008"));
 }
 
+// A zone file that is a device is never read: refused as its entry shows
+// it, or, should its name come to be a device's between the look and the
+// open, as it is opened.
+TEST(BlockConversion, DeviceZoneFileFailsUnread) {
+  for (bool device_at_open : {false, true}) {
+    test_system system;
+    test_system::file& zone = system.add_file("z007", worked_example_zone(2));
+    if (device_at_open) {
+      system.before_operation = [&zone](test_system&, const test_system::operation_key& operation) {
+        if (operation.name == "open z007") zone.kind = file_kind::character_device;
+      };
+    } else {
+      zone.kind = file_kind::character_device;
+    }
+    zone_result result = convert(system, {"z007", "qzc007", {}, 7});
+    EXPECT_EQ(result.failure, "z007: not a regular file") << device_at_open;
+    EXPECT_FALSE(result.zone_file_missing) << device_at_open;
+    std::vector<std::string> opened_and_closed = {"open z007", "close z007"};
+    EXPECT_EQ(system.log, device_at_open ? opened_and_closed : std::vector<std::string>())
+        << device_at_open;
+    EXPECT_EQ(system.files.size(), 1u) << device_at_open;
+    EXPECT_EQ(system.open_files(), 0) << device_at_open;
+  }
+}
+
 // A FITS file over several output blocks: its table's header written again
 // in its place once the rows are counted, before the file is flushed; the
 // data padded to whole blocks; CSV under its header line.

@@ -29,8 +29,9 @@ using zone_conversion = std::function<void(zone_task&, conversion_blocks&)>;
 // Called on the converter's thread after each zone it was handed.
 using zone_task_done = std::function<void(zone_task&)>;
 
-// Runs a converter on the calling thread, in blocks of its own. It first
-// establishes the numeric mode of the correction on that thread; a settled
-// zone is handed on to done without a conversion.
-void run_converter(const next_zone_task& next, const zone_conversion& convert,
-                   const zone_task_done& done);
+// Runs a converter on the calling thread, in the blocks given, its own
+// (made before its thread, so that a thread made has all it needs). It
+// first establishes the numeric mode of the correction on that thread; a
+// settled zone is handed on to done without a conversion.
+void run_converter(conversion_blocks& blocks, const next_zone_task& next,
+                   const zone_conversion& convert, const zone_task_done& done);

@@ -47,12 +47,14 @@ std::string convert_on_new_thread(const std::string& zone, Enter enter, thread_s
     seen.before = hard_corrections_in_this_thread();
     bool handed = false;
     conversion_progress progress;
-    run_converter([&] { return handed ? nullptr : (handed = true, &task); },
-                  [&](zone_task& t, conversion_blocks& blocks) {
-                    t.result = convert_zone_in_blocks(
-                        system, t.job, blocks, {0, true, output_format::text, false}, progress);
-                  },
-                  [](zone_task& done) { done.done = true; });
+    conversion_blocks blocks;
+    run_converter(
+        blocks, [&] { return handed ? nullptr : (handed = true, &task); },
+        [&](zone_task& t, conversion_blocks& blocks) {
+          t.result = convert_zone_in_blocks(system, t.job, blocks,
+                                            {0, true, output_format::text, false}, progress);
+        },
+        [](zone_task& done) { done.done = true; });
     seen.in_mode_after = in_extended_precision_mode();
   });
   converter.join();

@@ -19,6 +19,12 @@ std::optional<std::size_t> listed_files::find(const std::string& name) const {
   return std::nullopt;
 }
 
+std::optional<std::size_t> listed_files::find(const file_identity& identity) const {
+  auto found = by_identity_.find(identity);
+  if (found == by_identity_.end()) return std::nullopt;
+  return found->second;
+}
+
 // Nothing when the directory is not there: no file can be made there.
 std::optional<listed_files::place> listed_files::place_of(const std::string& name) const {
   std::string_view component = last_path_component(name);

@@ -22,6 +22,9 @@ class listed_files {
 
   // The number of the listed file name designates, if any.
   std::optional<std::size_t> find(const std::string& name) const;
+  // The number of the listed file that is there with this identity, if
+  // any: for a file known by what is open on it, not by a name.
+  std::optional<std::size_t> find(const file_identity& identity) const;
 
  private:
   using place = std::pair<file_identity, std::string>;

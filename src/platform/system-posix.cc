@@ -220,6 +220,12 @@ std::optional<file_kind> real_system::standard_output_kind() {
   return kind;
 }
 
+std::optional<file_identity> real_system::standard_output_identity() {
+  struct stat status;
+  if (standard_output_ == no_file || fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
+  return file_identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
 int32_t real_system::write_standard_output(const char* data, int32_t size) {
   if (standard_output_ == no_file) return error_invalid_handle;
   return write_all(STDOUT_FILENO, data, size);
@@ -228,7 +234,8 @@ int32_t real_system::write_standard_output(const char* data, int32_t size) {
 directory_entry real_system::find_entry(const std::string& name) {
   struct stat status;
   if (refused_name(name) || stat(name.c_str(), &status) != 0) return {};
-  return {true, S_ISDIR(status.st_mode), S_ISREG(status.st_mode) ? uint64_t(status.st_size) : 0};
+  return {true, S_ISDIR(status.st_mode), S_ISREG(status.st_mode) ? uint64_t(status.st_size) : 0,
+          S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)};
 }
 
 opened_file real_system::open_for_reading(const std::string& name) {

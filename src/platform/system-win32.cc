@@ -108,6 +108,16 @@ std::optional<file_kind> real_system::standard_output_kind() {
   return kind;
 }
 
+std::optional<file_identity> real_system::standard_output_identity() {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (standard_output_ == no_file ||
+      !GetFileInformationByHandle(handle_of(standard_output_), &information)) {
+    return std::nullopt;
+  }
+  return file_identity{information.dwVolumeSerialNumber,
+                       (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
 int32_t real_system::write_standard_output(const char* data, int32_t size) {
   if (standard_output_ == no_file) return error_invalid_handle;
   return write_all(handle_of(standard_output_), data, size);

@@ -49,6 +49,9 @@ struct [[nodiscard]] directory_entry {
   bool found = false;
   bool directory = false;
   uint64_t size = 0;  // in bytes, of a file
+  // A character or a block device, where the entry tells (on Windows only
+  // the opened file's kind does).
+  bool device = false;
 };
 
 struct [[nodiscard]] file_size {
@@ -93,6 +96,9 @@ class system_interface {
   // or tell what it is. A write moves every byte or returns an error code.
   // One thread at a time: two writes at once may interleave their bytes.
   [[nodiscard]] virtual std::optional<file_kind> standard_output_kind() = 0;
+  // The identity of the file standard output is (see identity_of);
+  // nothing when the system cannot tell.
+  [[nodiscard]] virtual std::optional<file_identity> standard_output_identity() = 0;
   [[nodiscard]] virtual int32_t write_standard_output(const char* data, int32_t size) = 0;
 
   // The file calls, from here to close_file: from any thread, at once,

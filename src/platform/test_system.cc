@@ -72,6 +72,10 @@ std::optional<file_kind> test_system::standard_output_kind() {
   return output_kind;
 }
 
+std::optional<file_identity> test_system::standard_output_identity() {
+  return std::nullopt;  // a pipe's, as the tests take it: no file's
+}
+
 int32_t test_system::write_standard_output(const char* data, int32_t size) {
   auto held = hold();
   if (int32_t error = operation("write output")) return error;
@@ -84,7 +88,8 @@ directory_entry test_system::find_entry(const std::string& name) {
   auto held = hold();
   auto found = files.find(name);
   if (found == files.end()) return {};
-  return {true, found->second->directory, found->second->bytes.size()};
+  const file& entry = *found->second;
+  return {true, entry.directory, entry.bytes.size(), entry.kind == file_kind::character_device};
 }
 
 opened_file test_system::open_for_reading(const std::string& name) {

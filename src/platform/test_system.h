@@ -98,6 +98,7 @@ struct test_system : system_interface {
   bool standard_input_available() override;
   transfer read_standard_input(char* buffer, int32_t size) override;
   std::optional<file_kind> standard_output_kind() override;
+  std::optional<file_identity> standard_output_identity() override;
   int32_t write_standard_output(const char* data, int32_t size) override;
   directory_entry find_entry(const std::string& name) override;
   opened_file open_for_reading(const std::string& name) override;
