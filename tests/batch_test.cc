@@ -555,6 +555,32 @@ TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
   }
 }
 
+TEST(Batch, ASecondSignalWaitsForTheFirstToEndTheProgram) {
+  temp_directory dir;
+  make_directories(dir);
+  link_zones(dir, 3000);
+  // At one job the handler runs on the program's one thread, where it
+  // holds the other signals back: the run ends as the first would end it.
+  int interrupted = 0;
+  for (int run = 0; run < 20; ++run) {
+    pid_t child =
+        start_program_in(dir, {"-q", "--no-sync", "-j", "1", "-p", "in/", "-f", "out/", "1-3000"});
+    usleep(static_cast<useconds_t>(20000 + 3000 * run));
+    kill(child, SIGINT);
+    kill(child, SIGTERM);
+    run_result result = finish_program(child, 5);
+    ASSERT_NE(result.signal, SIGKILL) << "run " << run << " hung";
+    if (result.signal != 0) {
+      EXPECT_EQ(result.signal, SIGINT) << "run " << run;
+      ++interrupted;
+    } else {
+      EXPECT_EQ(result.exit_status, 0) << "run " << run;
+    }
+    EXPECT_TRUE(files_not_converted(dir / "out").empty()) << "run " << run;
+  }
+  EXPECT_GT(interrupted, 10) << "too few runs were still converting when their signals came";
+}
+
 TEST(Batch, FilesLeftByAKilledRunGoWithTheNextRunButNotThoseStillWritten) {
   temp_directory dir;
   make_directories(dir);

@@ -343,6 +343,18 @@ TEST(BlockConversion, FilesLeftBesideTheConvertedFileGoUnlessStillWritten) {
   EXPECT_EQ(system.contents("qzc007"), worked_example_lines(1));
 }
 
+TEST(BlockConversion, FilesLeftBesideAConvertedFileThatAnotherConversionHoldsStay) {
+  // One that the other conversion has made and not yet locked: only its
+  // hold on the converted file's name shows that the file is not left.
+  test_system system;
+  system.add_file("z007", worked_example_zone(1));
+  system.add_file("qzc007", "another conversion's").held = true;
+  system.add_file("qzc007.zoneconv-0123456789abcdef", "just made by it");
+  EXPECT_EQ(convert(system, {"z007", "qzc007", {"qzc007.zoneconv-0123456789abcdef"}}).failure,
+            "qzc007: being written by another conversion");
+  EXPECT_EQ(system.contents("qzc007.zoneconv-0123456789abcdef"), "just made by it");
+}
+
 TEST(BlockConversion, ConvertedFileThatIsTheZoneFileIsRefusedBeforeAnythingIsMade) {
   test_system system;
   system.add_file("z007", worked_example_zone(2));
