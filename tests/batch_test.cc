@@ -560,6 +560,46 @@ TEST(Batch, LongConvertedNameIsWrittenAsTheDialogueWritesIt) {
   EXPECT_TRUE(unfinished_files(dir / "out").empty());
 }
 
+// A directory under dir of exactly length bytes, its closing '/' and
+// start included, made of components short enough for any file system.
+std::string deep_directory(const temp_directory& dir, std::string path, std::size_t length) {
+  while (path.size() < length) {
+    std::size_t room = length - path.size() - 1;  // before the closing '/'
+    std::size_t component = room > 100 ? 50 : room > 50 ? room / 2 : room;
+    path += std::string(component, 'd') + "/";
+  }
+  std::filesystem::create_directories(dir / path);
+  return path;
+}
+
+// Names longer than the dialogue's 259 characters, which the system takes:
+// the batch has only the system's limits.
+TEST(Batch, LongNamesThatTheSystemTakesAreConverted) {
+  struct long_case {
+    const char* name;
+    std::size_t zone_directory;       // of the zone file, with its '/'
+    std::size_t converted_directory;  // of the converted file
+  };
+  const long_case cases[] = {
+      {"a zone file name of 272 bytes", 268, 4},
+      {"an output directory of 268 bytes", 3, 268},
+      {"both far beyond, near the system's limit of 4095", 4050, 4000},
+  };
+  for (const long_case& c : cases) {
+    temp_directory dir;
+    std::string in = deep_directory(dir, "in/", c.zone_directory);
+    std::string out = deep_directory(dir, "out/", c.converted_directory);
+    write_file(dir / in + "z001", worked_example_zone(2));
+    write_file(dir / out + "002", "an earlier conversion");
+    run_result run = run_batch(dir, {"-q", "-p", in, "-f", out, "1,2"});
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_EQ(run.errors, "zoneconv: " + in + "z002: No such file or directory\n") << c.name;
+    EXPECT_EQ(read_file(dir / out + "001"), worked_example_lines(2)) << c.name;
+    EXPECT_EQ(read_file(dir / out + "002"), "an earlier conversion") << c.name;
+    EXPECT_TRUE(unfinished_files(dir / out).empty()) << c.name;
+  }
+}
+
 struct reason_case {
   const char* name;
   std::function<void(const temp_directory&)> prepare;
@@ -571,18 +611,25 @@ struct reason_case {
 TEST(Batch, FailuresGiveTheSystemsOwnReason) {
   const std::string long_prefix = "in/" + std::string(260, 'p') + "/";
   const std::string long_name = "out/" + std::string(260, 'p');
+  std::string beyond_the_system = "in/";
+  while (beyond_the_system.size() < 4100) beyond_the_system += "d/";
   const std::vector<reason_case> cases = {
       {"converted name is a directory",
        [](const temp_directory& dir) { std::filesystem::create_directory(dir / "out/001"); },
        {"-p", "in/", "-f", "out/", "1"},
        false,
        "zoneconv: out/001: Is a directory\n"},
-      {"zone name over 259 characters",
+      {"zone name of a component over 255 bytes",
        [](const temp_directory&) {},
        {"-p", long_prefix, "-f", "out/", "1"},
        false,
        "zoneconv: " + long_prefix + "z001: File name too long\n"},
-      {"converted name over 259 characters",
+      {"zone name over 4095 bytes",
+       [](const temp_directory&) {},
+       {"-p", beyond_the_system, "-f", "out/", "1"},
+       false,
+       "zoneconv: " + beyond_the_system + "z001: File name too long\n"},
+      {"converted name of a component over 255 bytes",
        [](const temp_directory&) {},
        {"-p", "in/", "-f", long_name, "1"},
        false,

@@ -36,14 +36,10 @@ extern "C" char __executable_start;
 
 namespace {
 
-// The file interface takes names of at most this many characters.
-constexpr std::string::size_type longest_name = 259;
-
-// A name the file interface cannot take: too long, or holding a zero byte
-// that would cut it short and name another file.
-bool refused_name(const std::string& name) {
-  return name.size() > longest_name || name.find('\0') != std::string::npos;
-}
+// A name the system cannot be given: one holding a zero byte, which would
+// cut it short and name another file. Its length is left to the system,
+// which refuses what it cannot take (ENAMETOOLONG).
+bool refused_name(const std::string& name) { return name.find('\0') != std::string::npos; }
 
 // The errno of this thread's last failed request and the code made of it,
 // for reason_for.
@@ -63,13 +59,16 @@ int32_t open_failed_with(int errno_value, const std::string& name) {
   return last_failure.code;
 }
 
-// The code for a refused name, which the system never saw; its reason is
-// the one the system gives for such a name.
-int32_t refused(const std::string& name) {
-  last_failure = {name.find('\0') != std::string::npos ? EINVAL : ENAMETOOLONG,
-                  error_path_not_found};
-  return last_failure.code;
+// A code the program decides on for a failure of its own finding, with
+// the errno whose words say it.
+int32_t failed_as(int errno_value, int32_t code) {
+  last_failure = {errno_value, code};
+  return code;
 }
+
+// The code for a refused name, which the system never saw; its reason is
+// the one the system gives for an argument it cannot take.
+int32_t refused(const std::string& /*name*/) { return failed_as(EINVAL, error_path_not_found); }
 
 bool descriptor_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
 
@@ -497,6 +496,14 @@ std::string spelled_in_ansi_character_set(char32_t letter) {
 }
 
 const std::string_view text_line_end = "\n";
+
+// The dialogue's file interface takes names of at most this many
+// characters.
+constexpr std::string::size_type longest_dialogue_name = 259;
+
+bool beyond_dialogue_name_length(const std::string& name) {
+  return name.size() > longest_dialogue_name;
+}
 
 std::string_view last_path_component(std::string_view path) {
   std::string_view::size_type slash = path.find_last_of('/');
