@@ -671,7 +671,8 @@ TEST(Batch, FailuresGiveTheSystemsOwnReason) {
 TEST(Batch, StandardOutputThatCannotBeWrittenIsSaidOnceWithStatusOne) {
   for (auto [output, reason] :
        {std::pair{run_options::output_kind::dev_full, "No space left on device"},
-        std::pair{run_options::output_kind::pipe_without_reader, "Broken pipe"}}) {
+        std::pair{run_options::output_kind::pipe_without_reader, "Broken pipe"},
+        std::pair{run_options::output_kind::closed, "Bad file descriptor"}}) {
     temp_directory dir;
     make_directories(dir);
     write_file(dir / "in/z001", worked_example_zone(2));

@@ -138,7 +138,8 @@ lock_result lock_whole_file(int descriptor) {
 // Another holder is a sharing violation; a file system without locks lets
 // the conversion go on unlocked.
 int32_t lock_against_writers(int descriptor) {
-  return lock_whole_file(descriptor) == lock_result::held_by_another ? error_sharing_violation : 0;
+  if (lock_whole_file(descriptor) != lock_result::held_by_another) return 0;
+  return failed_as(errno, error_sharing_violation);  // the lock's own refusal
 }
 
 // Whether name, looked up by how (stat follows a link, lstat not), is
@@ -196,7 +197,7 @@ std::optional<file_kind> real_system::standard_output_kind() {
 }
 
 int32_t real_system::write_standard_output(const char* data, int32_t size) {
-  if (standard_output_ == no_file) return error_invalid_handle;
+  if (standard_output_ == no_file) return failed_with(EBADF);  // closed when the program started
   return write_all(STDOUT_FILENO, data, size);
 }
 
@@ -224,13 +225,13 @@ opened_file real_system::create_for_writing(const std::string& name, file_id kee
   if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, failed_with(errno));
   struct stat kept;
   if (fstat(static_cast<int>(keep), &kept) == 0 && same_file(kept, status)) {
-    return close_and_fail(descriptor, error_sharing_violation);
+    return close_and_fail(descriptor, failed_as(EBUSY, error_sharing_violation));
   }
   if (int32_t error = lock_against_writers(descriptor)) return close_and_fail(descriptor, error);
   // A batch conversion that held the file while this one opened it may
   // have put another in its place since: writing this one would be lost.
   if (S_ISREG(status.st_mode) && !still_named(name, status, stat)) {
-    return close_and_fail(descriptor, error_sharing_violation);
+    return close_and_fail(descriptor, failed_as(EBUSY, error_sharing_violation));
   }
   if (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0) {
     return close_and_fail(descriptor, failed_with(errno));
@@ -445,10 +446,13 @@ int real_system::spare_descriptors() {
   return spare > rlim_t(INT_MAX) ? INT_MAX : static_cast<int>(spare);
 }
 
+// The words of the errno the code was made of; where this thread's last
+// failure is not that code, those of the errno the code stands for first.
 std::string real_system::reason_for(int32_t code) {
-  if (last_failure.code != code) return "system error " + std::to_string(code);
+  int errno_value = last_failure.code == code ? last_failure.errno_value : errno_of_code(code);
+  if (errno_value == 0) return "system error " + std::to_string(code);
   char buffer[256];
-  return reason_text(strerror_r(last_failure.errno_value, buffer, sizeof buffer), buffer);
+  return reason_text(strerror_r(errno_value, buffer, sizeof buffer), buffer);
 }
 
 void real_system::end_as_closed_pipe_ends() {
