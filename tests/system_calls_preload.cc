@@ -13,6 +13,10 @@
 // that a program reading records or writing lines in large blocks gets
 // them cut at every offset. A request of LOW bytes or fewer is left whole.
 //
+// ZONECONV_TRAP_AT_WRITE=N makes the Nth write to a file the program
+// opened (a descriptor above 2) a fault of the program itself: a trap
+// instruction (SIGILL) in its own thread, where that write was asked.
+//
 // Each line is made on the stack and written in one request to a file
 // opened for appending: threads may log at once, and nothing here takes a
 // lock or allocates, even in a signal handler.
@@ -35,6 +39,8 @@ int log_descriptor = -1;
 std::size_t cap_low = 0;
 std::size_t cap_high = 0;  // 0: nothing is cut
 std::atomic<uint64_t> capped_calls{0};
+long trap_at_write = 0;  // 0: no trap
+std::atomic<long> file_writes{0};
 
 template <typename Function>
 Function next(const char* name) {
@@ -89,6 +95,7 @@ void read_cap(const char* setting) {
 __attribute__((constructor)) void start() {
   find_real_calls();
   read_cap(std::getenv("ZONECONV_IO_CAP"));
+  if (const char* trap = std::getenv("ZONECONV_TRAP_AT_WRITE")) trap_at_write = std::atol(trap);
   const char* log = std::getenv("ZONECONV_CALL_LOG");
   if (log == nullptr) return;
   int opened = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -289,6 +296,9 @@ extern "C" ssize_t __pread_chk(int descriptor, void* buffer, size_t size, off_t 
 extern "C" ssize_t write(int descriptor, const void* data, size_t size) {
   if (real.write == nullptr) find_real_calls();
   if (descriptor == log_descriptor) return real.write(descriptor, data, size);
+  if (descriptor > 2 && trap_at_write > 0 && file_writes.fetch_add(1) + 1 == trap_at_write) {
+    __builtin_trap();
+  }
   ssize_t result = real.write(descriptor, data, allowed(size));
   log_transfer("write", descriptor, size, result, data);
   return result;
