@@ -95,7 +95,9 @@ void read_cap(const char* setting) {
 __attribute__((constructor)) void start() {
   find_real_calls();
   read_cap(std::getenv("ZONECONV_IO_CAP"));
-  if (const char* trap = std::getenv("ZONECONV_TRAP_AT_WRITE")) trap_at_write = std::atol(trap);
+  if (const char* trap = std::getenv("ZONECONV_TRAP_AT_WRITE")) {
+    trap_at_write = std::strtol(trap, nullptr, 10);
+  }
   const char* log = std::getenv("ZONECONV_CALL_LOG");
   if (log == nullptr) return;
   int opened = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);

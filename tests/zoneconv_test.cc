@@ -364,7 +364,9 @@ TEST(Run, NamesOver259CharactersAreRefusedWhereTheSystemTakesThem) {
     ASSERT_EQ(pathz.size() + 4, c.zone_file);
     ASSERT_EQ(fnbase.size() + 3, c.converted_file);
     write_file(dir / pathz + "z007", worked_example_zone(2));
-    run_result run = run_with_input(dir, pathz + "\n" + fnbase + "\n7\n");
+    std::string replies = pathz;
+    replies += "\n" + fnbase + "\n7\n";
+    run_result run = run_with_input(dir, replies);
     std::string what = std::to_string(c.zone_file) + " and " + std::to_string(c.converted_file);
     switch (c.expected) {
       case outcome::converted:

@@ -28,6 +28,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -56,10 +57,7 @@ constexpr int ending_signals[] = {
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
 
 bool among(int signal_number, const auto& signals) {
-  for (int s : signals) {
-    if (s == signal_number) return true;
-  }
-  return false;
+  return std::ranges::find(signals, signal_number) != std::ranges::end(signals);
 }
 
 sigset_t interrupt_set() {
