@@ -155,25 +155,6 @@ TEST(Batch, FailedZoneLeavesNoPartFileAndTheEarlierConvertedFile) {
   EXPECT_TRUE(unfinished_files(dir / "out").empty());
 }
 
-TEST(Batch, InterruptMidZoneLeavesNoPartFileAndTheEarlierConvertedFile) {
-  temp_directory dir;
-  make_directories(dir);
-  write_file(dir / "in/z001", worked_example_zone(1000000));
-  write_file(dir / "out/001", "an earlier conversion");
-  pid_t child = start_program_in(dir, {"-q", "-p", "in/", "-f", "out/", "1"});
-  bool writing = false;
-  for (int waited = 0; waited < 5000 && !writing; ++waited) {
-    writing = !unfinished_files(dir / "out").empty();
-    if (!writing) usleep(1000);
-  }
-  ASSERT_TRUE(writing) << "the conversion never started";
-  kill(child, SIGINT);
-  run_result run = finish_program(child);
-  EXPECT_EQ(run.signal, SIGINT);
-  EXPECT_EQ(read_file(dir / "out/001"), "an earlier conversion");
-  EXPECT_TRUE(unfinished_files(dir / "out").empty());
-}
-
 TEST(Batch, ConvertedNameOfTheZoneFileItselfIsRefusedAndTheZoneKept) {
   temp_directory dir;
   make_directories(dir);
@@ -508,25 +489,80 @@ std::vector<std::string> files_not_converted(const std::string& out) {
   return names;
 }
 
+// Every signal whose default action ends the program, SIGKILL aside;
+// those that are faults or SIGPIPE and SIGXFSZ sent by another process,
+// as a user's kill sends them.
+const std::vector<int> ending_signals = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,  SIGUSR2,      SIGALRM, SIGPWR, SIGVTALRM,
+    SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGIO,    SIGSTKFLT,    SIGSEGV, SIGBUS, SIGFPE,
+    SIGILL,  SIGTRAP, SIGSYS,  SIGABRT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+
+TEST(Batch, AnEndingSignalMidZoneLeavesNoFileAndTheEarlierConvertedFile) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(1000000));
+  for (int signal_number : ending_signals) {
+    // Over an earlier converted file, and where the run holds the name
+    // with an empty one.
+    for (bool earlier : {true, false}) {
+      std::string what = std::string(strsignal(signal_number)) + (earlier ? " over" : " without") +
+                         " an earlier file";
+      if (earlier) {
+        write_file(dir / "out/001", "an earlier conversion");
+      } else {
+        std::filesystem::remove(dir / "out/001");
+      }
+      pid_t child = start_program_in(dir, {"-q", "-p", "in/", "-f", "out/", "1"});
+      ASSERT_TRUE(comes_true([&] { return !unfinished_files(dir / "out").empty(); }))
+          << what << ": the conversion never started";
+      kill(child, signal_number);
+      run_result run = finish_program(child, 10);
+      EXPECT_EQ(run.signal, signal_number) << what;
+      EXPECT_TRUE(unfinished_files(dir / "out").empty()) << what;
+      if (earlier) {
+        EXPECT_EQ(read_file(dir / "out/001"), "an earlier conversion") << what;
+      } else {
+        EXPECT_FALSE(file_exists(dir / "out/001")) << what;
+      }
+    }
+  }
+}
+
+// As nohup leaves SIGHUP, or a shell a background job's SIGINT.
+TEST(Batch, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(200000));
+  pid_t child = start_program_in(dir, {"-q", "-p", "in/", "-f", "out/", "1"}, "", {}, {SIGHUP});
+  ASSERT_TRUE(comes_true([&] { return !unfinished_files(dir / "out").empty(); }));
+  kill(child, SIGHUP);
+  run_result run = finish_program(child);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(200000));
+}
+
 TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
   temp_directory dir;
   make_directories(dir);
   link_zones(dir, 3000);
   // A fixed seed, so that a run that fails can be run again.
   std::mt19937 random(20261223);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   // One job converts on the thread that the signals come to, more on
   // threads of their own.
   for (const char* jobs : {"1", "8"}) {
     int interrupted = 0;
-    for (int run = 0; run < 40; ++run) {
-      // Each signal in each of the four kinds of run below.
-      int signal_number = signals[run / 4 % 4];
+    const int runs = 2 * static_cast<int>(ending_signals.size());
+    for (int run = 0; run < runs; ++run) {
+      // Each signal in two of the four kinds of run below at one job, and
+      // in the other two at eight.
+      int signal_number = ending_signals[static_cast<std::size_t>(run / 2)];
+      int kind = (run + (jobs[0] == '8' ? 2 : 0)) % 4;
       std::vector<std::string> arguments = {"-q", "-j", jobs, "-p", "in/", "-f", "out/", "1-3000"};
-      if (run % 2 == 1) arguments.insert(arguments.begin(), "--no-sync");
+      if (kind % 2 == 1) arguments.insert(arguments.begin(), "--no-sync");
       // Half the runs over the converted files of the run before, half
       // into an empty directory.
-      if (run % 4 < 2) {
+      if (kind < 2) {
         for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
           std::filesystem::remove(entry.path());
         }
@@ -890,6 +926,46 @@ TEST(Batch, LongConvertedNameIsWrittenAsTheDialogueWritesIt) {
   EXPECT_TRUE(unfinished_files(dir / "out").empty());
 }
 
+// A directory under dir of exactly length bytes, its closing '/' and
+// start included, made of components short enough for any file system.
+std::string deep_directory(const temp_directory& dir, std::string path, std::size_t length) {
+  while (path.size() < length) {
+    std::size_t room = length - path.size() - 1;  // before the closing '/'
+    std::size_t component = room > 100 ? 50 : room > 50 ? room / 2 : room;
+    path += std::string(component, 'd') + "/";
+  }
+  std::filesystem::create_directories(dir / path);
+  return path;
+}
+
+// Names longer than the dialogue's 259 characters, which the system takes:
+// the batch has only the system's limits.
+TEST(Batch, LongNamesThatTheSystemTakesAreConverted) {
+  struct long_case {
+    const char* name;
+    std::size_t zone_directory;       // of the zone file, with its '/'
+    std::size_t converted_directory;  // of the converted file
+  };
+  const long_case cases[] = {
+      {"a zone file name of 272 bytes", 268, 4},
+      {"an output directory of 268 bytes", 3, 268},
+      {"both far beyond, near the system's limit of 4095", 4050, 4000},
+  };
+  for (const long_case& c : cases) {
+    temp_directory dir;
+    std::string in = deep_directory(dir, "in/", c.zone_directory);
+    std::string out = deep_directory(dir, "out/", c.converted_directory);
+    write_file(dir / in + "z001", worked_example_zone(2));
+    write_file(dir / out + "002", "an earlier conversion");
+    run_result run = run_batch(dir, {"-q", "-p", in, "-f", out, "1,2"});
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_EQ(run.errors, "zoneconv: " + in + "z002: No such file or directory\n") << c.name;
+    EXPECT_EQ(read_file(dir / out + "001"), worked_example_lines(2)) << c.name;
+    EXPECT_EQ(read_file(dir / out + "002"), "an earlier conversion") << c.name;
+    EXPECT_TRUE(unfinished_files(dir / out).empty()) << c.name;
+  }
+}
+
 struct reason_case {
   const char* name;
   std::function<void(const temp_directory&)> prepare;
@@ -901,18 +977,25 @@ struct reason_case {
 TEST(Batch, FailuresGiveTheSystemsOwnReason) {
   const std::string long_prefix = "in/" + std::string(260, 'p') + "/";
   const std::string long_name = "out/" + std::string(260, 'p');
+  std::string beyond_the_system = "in/";
+  while (beyond_the_system.size() < 4100) beyond_the_system += "d/";
   const std::vector<reason_case> cases = {
       {"converted name is a directory",
        [](const temp_directory& dir) { std::filesystem::create_directory(dir / "out/001"); },
        {"-p", "in/", "-f", "out/", "1"},
        false,
        "zoneconv: out/001: Is a directory\n"},
-      {"zone name over 259 characters",
+      {"zone name of a component over 255 bytes",
        [](const temp_directory&) {},
        {"-p", long_prefix, "-f", "out/", "1"},
        false,
        "zoneconv: " + long_prefix + "z001: File name too long\n"},
-      {"converted name over 259 characters",
+      {"zone name over 4095 bytes",
+       [](const temp_directory&) {},
+       {"-p", beyond_the_system, "-f", "out/", "1"},
+       false,
+       "zoneconv: " + beyond_the_system + "z001: File name too long\n"},
+      {"converted name of a component over 255 bytes",
        [](const temp_directory&) {},
        {"-p", "in/", "-f", long_name, "1"},
        false,
@@ -954,7 +1037,8 @@ TEST(Batch, FailuresGiveTheSystemsOwnReason) {
 TEST(Batch, StandardOutputThatCannotBeWrittenIsSaidOnceWithStatusOne) {
   for (auto [output, reason] :
        {std::pair{run_options::output_kind::dev_full, "No space left on device"},
-        std::pair{run_options::output_kind::pipe_without_reader, "Broken pipe"}}) {
+        std::pair{run_options::output_kind::pipe_without_reader, "Broken pipe"},
+        std::pair{run_options::output_kind::closed, "Bad file descriptor"}}) {
     temp_directory dir;
     make_directories(dir);
     write_file(dir / "in/z001", worked_example_zone(2));

@@ -121,6 +121,7 @@ void record_end(int status, run_result& result) {
     if (setgid(user) != 0 || setuid(user) != 0) _exit(121);
   }
   (void)signal(SIGPIPE, SIG_DFL);
+  limit(RLIMIT_CORE, 0);  // a run a signal ends leaves none
   std::string program = options.program.empty() ? program_path() : options.program;
   exec_program(drop_privileges ? dir / ".bin/zoneconv" : program, options.locale, options.arguments,
                options.preload, options.environment);
@@ -246,7 +247,8 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
 }
 
 pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>& arguments,
-                       const std::string& preload, const std::vector<std::string>& environment) {
+                       const std::string& preload, const std::vector<std::string>& environment,
+                       const std::vector<int>& ignored_signals) {
   hold_standard_descriptors();
   pid_t child = fork();
   if (child < 0) fail("fork");
@@ -255,6 +257,11 @@ pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>
     for (int descriptor : {0, 1, 2}) redirect(descriptor, "/dev/null", O_RDWR);
     for (int fd = 3; fd < 256; ++fd) close(fd);
     limit(RLIMIT_CORE, 0);  // SIGQUIT would leave one
+    // Not as the tests were started (a background job ignores SIGINT).
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      (void)signal(signal_number, SIG_DFL);
+    }
+    for (int signal_number : ignored_signals) (void)signal(signal_number, SIG_IGN);
     exec_program(program_path(), "C", arguments, preload, environment);
   }
   return child;

@@ -58,13 +58,15 @@ std::string program_path();
 run_result run_program_in(const temp_directory& dir, const run_options& options);
 
 // Starts the program in dir with these arguments and its standard streams
-// on /dev/null (and no core file), and leaves it running; finish_program
-// waits for its end (a minute at most, or the seconds given, then kills it
-// with SIGKILL). A library to preload and more NAME=VALUE settings may be
-// given.
+// on /dev/null (and no core file), every signal at its default action but
+// those given, which it starts with ignored, and leaves it running;
+// finish_program waits for its end (a minute at most, or the seconds
+// given, then kills it with SIGKILL). A library to preload and more
+// NAME=VALUE settings may be given.
 pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>& arguments,
                        const std::string& preload = "",
-                       const std::vector<std::string>& environment = {});
+                       const std::vector<std::string>& environment = {},
+                       const std::vector<int>& ignored_signals = {});
 run_result finish_program(pid_t child, int seconds = 60);
 
 void write_file(const std::string& path, const std::string& bytes);

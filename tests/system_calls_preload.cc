@@ -18,6 +18,10 @@
 // waiting: a test can then look at the program's files, or run another
 // program, in the moment before a rename.
 //
+// ZONECONV_TRAP_AT_WRITE=N makes the Nth write to a file the program
+// opened (a descriptor above 2) a fault of the program itself: a trap
+// instruction (SIGILL) in its own thread, where that write was asked.
+//
 // Each line is made on the stack and written in one request to a file
 // opened for appending: threads may log at once, and nothing here takes a
 // lock or allocates, even in a signal handler.
@@ -44,6 +48,8 @@ char rename_reached[4096 + 8];
 std::size_t cap_low = 0;
 std::size_t cap_high = 0;  // 0: nothing is cut
 std::atomic<uint64_t> capped_calls{0};
+long trap_at_write = 0;  // 0: no trap
+std::atomic<long> file_writes{0};
 
 template <typename Function>
 Function next(const char* name) {
@@ -106,6 +112,9 @@ __attribute__((constructor)) void start() {
       for (std::size_t at = 0; at < length; ++at) rename_reached[at] = hold[at];
       for (std::size_t at = 0; at < sizeof reached; ++at) rename_reached[length + at] = reached[at];
     }
+  }
+  if (const char* trap = std::getenv("ZONECONV_TRAP_AT_WRITE")) {
+    trap_at_write = std::strtol(trap, nullptr, 10);
   }
   const char* log = std::getenv("ZONECONV_CALL_LOG");
   if (log == nullptr) return;
@@ -318,6 +327,9 @@ extern "C" ssize_t __pread_chk(int descriptor, void* buffer, size_t size, off_t 
 extern "C" ssize_t write(int descriptor, const void* data, size_t size) {
   if (real.write == nullptr) find_real_calls();
   if (descriptor == log_descriptor) return real.write(descriptor, data, size);
+  if (descriptor > 2 && trap_at_write > 0 && file_writes.fetch_add(1) + 1 == trap_at_write) {
+    __builtin_trap();
+  }
   ssize_t result = real.write(descriptor, data, allowed(size));
   log_transfer("write", descriptor, size, result, data);
   return result;

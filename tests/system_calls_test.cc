@@ -3,6 +3,7 @@
 // converted file after its last write and before it takes its name, and
 // the directory after the renames, unless told not to; reads and writes
 // that move fewer bytes than asked change no byte the program writes.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -297,6 +298,34 @@ TEST(SystemCalls, DialogueWithTransfersCutShortReadsEachRecordWholeAndWritesTheS
       std::string converted = read_file(whole / "qzc" + zone);
       ASSERT_FALSE(converted.empty()) << zone;
       EXPECT_TRUE(read_file(cut / "qzc" + zone) == converted) << "qzc" << zone << " differs";
+    }
+  }
+}
+
+// A fault of the program itself, while it writes a zone: the files it
+// holds go, the earlier converted file stays, and the fault ends it as it
+// would have.
+TEST(SystemCalls, AFaultOfTheProgramLeavesNoFileAndEndsItAsTheFaultWould) {
+  for (bool earlier : {true, false}) {
+    temp_directory dir;
+    std::filesystem::create_directories(dir / "in");
+    std::filesystem::create_directories(dir / "out");
+    write_file(dir / "in/z001", zone_of(20000, 7));  // 2.5 MB of lines, many writes
+    if (earlier) write_file(dir / "out/001", "an earlier conversion");
+    run_options options;
+    options.arguments = {"-q", "-p", "in/", "-f", "out/", "1"};
+    options.preload = ZONECONV_SYSTEM_CALLS_PRELOAD;
+    options.environment = {"ZONECONV_TRAP_AT_WRITE=3"};
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.signal, SIGILL) << "earlier file: " << earlier << "; " << run.errors;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, earlier ? std::vector<std::string>{"001"} : std::vector<std::string>{})
+        << "earlier file: " << earlier;
+    if (earlier) {
+      EXPECT_EQ(read_file(dir / "out/001"), "an earlier conversion");
     }
   }
 }

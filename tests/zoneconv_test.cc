@@ -333,6 +333,59 @@ TEST(Run, LongZoneFileNameIsNotFound) {
   EXPECT_NE(run.output.find("zn = File " + pathz + "z007 not found!\r\n"), std::string::npos);
 }
 
+// The dialogue's names are of 259 characters at most, even where the
+// system takes longer ones: a longer zone file is not there, a longer
+// converted file is refused as a name the file system refuses.
+TEST(Run, NamesOver259CharactersAreRefusedWhereTheSystemTakesThem) {
+  enum class outcome { converted, not_found, refused };
+  struct length_case {
+    std::size_t zone_file;       // the zone file's name, which is there
+    std::size_t converted_file;  // the converted file's, in a directory that is there
+    outcome expected;
+  };
+  const length_case cases[] = {
+      {259, 259, outcome::converted},
+      {260, 259, outcome::not_found},
+      {259, 260, outcome::refused},
+  };
+  for (const length_case& c : cases) {
+    temp_directory dir;
+    // Short components, which any file system takes, to length bytes.
+    auto directory_of = [&dir](std::string path, std::size_t length) {
+      while (path.size() < length) {
+        std::size_t room = length - path.size() - 1;  // before the closing '/'
+        path += std::string(room > 98 ? 49 : room > 49 ? room / 2 : room, 'd') + "/";
+      }
+      std::filesystem::create_directories(dir / path);
+      return path;
+    };
+    std::string pathz = directory_of("in/", c.zone_file - 4);
+    std::string fnbase = directory_of("out/", c.converted_file - 4) + "q";
+    ASSERT_EQ(pathz.size() + 4, c.zone_file);
+    ASSERT_EQ(fnbase.size() + 3, c.converted_file);
+    write_file(dir / pathz + "z007", worked_example_zone(2));
+    std::string replies = pathz;
+    replies += "\n" + fnbase + "\n7\n";
+    run_result run = run_with_input(dir, replies);
+    std::string what = std::to_string(c.zone_file) + " and " + std::to_string(c.converted_file);
+    switch (c.expected) {
+      case outcome::converted:
+        EXPECT_EQ(run.exit_status, 0) << what;
+        EXPECT_EQ(read_file(dir / fnbase + "007"), worked_example_lines(2)) << what;
+        break;
+      case outcome::not_found:
+        EXPECT_EQ(run.exit_status, 0) << what;
+        EXPECT_NE(run.output.find("zn = File " + pathz + "z007 not found!\r\n"), std::string::npos)
+            << what;
+        break;
+      case outcome::refused:
+        EXPECT_EQ(run.exit_status, 1) << what;
+        EXPECT_EQ(report_message(run.output), "Nom de fichier incorrect.") << what;
+        break;
+    }
+  }
+}
+
 TEST(Run, FileSizeLimitLeavesWholeBlocksOfCorrectLines) {
   temp_directory dir;
   write_file(dir / "D:\\qz\\z007", worked_example_zone(20));

@@ -100,20 +100,31 @@ int32_t convert_records_of(System& system, zone_file& zone, file_id converted, b
   return convert_records(system, zone, file);
 }
 
+// The names the dialogue's file interface takes: a longer one is refused
+// as a name the file system refuses (3), before the system sees it.
+opened_file opened_unless_too_long(const std::string& name, const auto& open) {
+  if (beyond_dialogue_name_length(name)) return {no_file, error_path_not_found, file_kind::unknown};
+  return open();
+}
+
 }  // namespace
 
 bool zone_file_exists(system_interface& system, const std::string& zone_file_name) {
+  if (beyond_dialogue_name_length(zone_file_name)) return false;  // not there for the dialogue
   directory_entry entry = system.find_entry(zone_file_name);
   return entry.found && !entry.directory;
 }
 
 int32_t convert_zone(system_interface& system, const std::string& zone_file_name,
                      const std::string& converted_file_name) {
-  opened_file zone = system.open_for_reading(zone_file_name);
+  opened_file zone = opened_unless_too_long(
+      zone_file_name, [&] { return system.open_for_reading(zone_file_name); });
   leave_io_error(zone.error);
   io_check();
 
-  opened_file created = system.create_for_writing(converted_file_name, zone.handle);
+  opened_file created = opened_unless_too_long(converted_file_name, [&] {
+    return system.create_for_writing(converted_file_name, zone.handle);
+  });
   leave_io_error(created.error);
   if (created.error == 0 && created.kind == file_kind::unknown) {
     (void)system.close_file(created.handle);  // 105 is the failure to report

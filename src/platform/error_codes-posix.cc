@@ -13,9 +13,13 @@ struct errno_row {
   int32_t code;
 };
 
+// An errno is turned into the code of its first row; a code whose errno
+// is not known (a failure another thread met, say) is said in the words
+// of the first errno that gives it.
 // clang-format off
 constexpr errno_row errno_table[] = {
-    {ENOENT, error_file_not_found},  // see open_error_code for 3
+    {ENOENT, error_file_not_found},
+    {ENOENT, error_path_not_found},  // a directory on the path, see open_error_code
     {ENOTDIR, error_path_not_found},
     {ENAMETOOLONG, error_path_not_found},  // a name the file system refuses
     {ELOOP, error_path_not_found},         // links that never end
@@ -36,8 +40,8 @@ constexpr errno_row errno_table[] = {
     {ENOSPC, error_disk_full},
     {EDQUOT, error_disk_full},
     {EFBIG, error_disk_full},
-    {EAGAIN, error_no_data},  // no data on a pipe that does not wait
     {EPIPE, error_no_data},   // the pipe is being closed
+    {EAGAIN, error_no_data},  // no data on a pipe that does not wait
     {EIO, error_io_device},
     {ENXIO, error_not_ready},
     {ENODEV, error_not_ready},
@@ -60,6 +64,13 @@ int32_t system_error_code(int errno_value) {
     if (row.errno_value == errno_value) return row.code;
   }
   return error_gen_failure;
+}
+
+int errno_of_code(int32_t code) {
+  for (const errno_row& row : errno_table) {
+    if (row.code == code) return row.errno_value;
+  }
+  return 0;
 }
 
 int32_t open_error_code(int errno_value, const std::string& name) {

@@ -11,6 +11,10 @@
 // message.
 int32_t system_error_code(int errno_value);
 
+// The errno a code stands for, whose words say it when the errno it was
+// made of is not known; 0 for a code that no errno gives.
+int errno_of_code(int32_t code);
+
 // As system_error_code, for a failed open of name: a missing entry is 2
 // when only the last component is missing and 3 when a directory on the
 // path is missing.

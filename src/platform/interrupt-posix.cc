@@ -1,9 +1,26 @@
-// On POSIX: SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the held files,
-// then end the program as the signal would have, so that its parent sees
-// the signal. The handler runs with all four held back, so a second one
-// waits for the first to end the program; and a thread in a slot change
-// holds them back too, so the handler never waits for a change on its own
-// thread.
+// On POSIX: every signal whose default action ends the program (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time
+// signals and the others below; SIGKILL cannot be caught) removes the held
+// files, then ends the program as the signal would have, so that its
+// parent sees the signal. The handler runs with all of them held back, so
+// a second one waits for the first to end the program; and a thread in a
+// slot change holds them back too, so the handler never waits for a change
+// on its own thread.
+//
+// A signal that was ignored when the program started (nohup's SIGHUP, the
+// SIGINT of a background job) stays ignored. SIGPIPE and SIGXFSZ, which
+// the system sends the program itself when it writes a pipe with no reader
+// or beyond the file-size limit, leave that write to fail, as the program
+// wants it to; sent by another process, they end the program like the
+// others.
+//
+// The faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) and
+// SIGABRT, when the program itself caused them, come from a program that
+// may not be sound any more: their handler waits only a moment for the
+// slot changes of other threads, which may never end, before it removes
+// the files and the signal ends the program with its core. A fault in a
+// slot change, where the signals are held back, ends the program at once,
+// as a crash does.
 #include "platform/interrupt.h"
 
 #include <fcntl.h>
@@ -12,32 +29,80 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end a program by default, apart from the real-time
+// ones, SIGKILL and SIGSTOP. Those of the next list are the faults.
+constexpr int ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+    SIGXFSZ,   SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,    SIGABRT,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+
+bool among(int signal_number, const auto& signals) {
+  return std::ranges::find(signals, signal_number) != std::ranges::end(signals);
+}
 
 sigset_t interrupt_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal_number : interrupts) sigaddset(&set, signal_number);
+  for (int signal_number : ending_signals) sigaddset(&set, signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    sigaddset(&set, signal_number);
+  }
   return set;
+}
+
+// Sent by the program itself: by the system for one of its own requests
+// or faults, or by abort() and raise().
+bool sent_by_the_program(const siginfo_t& info) {
+  return info.si_code > 0 || info.si_pid == getpid();
 }
 
 // The signals this thread let come before its slot change.
 thread_local sigset_t mask_before_change;
 
-extern "C" void remove_held_files_and_end(int signal_number) {
-  remove_held_files([](file_id directory, const char* name, const char* component) {
-    if (directory == no_file) {
-      (void)unlink(name);
-    } else {
-      (void)unlinkat(static_cast<int>(directory), component, 0);
-    }
-  });
+extern "C" void remove_held_files_and_end(int signal_number, siginfo_t* info, void* /*context*/) {
+  bool from_the_program = info != nullptr && sent_by_the_program(*info);
+  if (from_the_program && (signal_number == SIGPIPE || signal_number == SIGXFSZ)) return;
+  bool sound = !(from_the_program && among(signal_number, fault_signals));
+  remove_held_files(
+      [](file_id directory, const char* name, const char* component) {
+        if (directory == no_file) {
+          (void)unlink(name);
+        } else {
+          (void)unlinkat(static_cast<int>(directory), component, 0);
+        }
+      },
+      sound);
   (void)signal(signal_number, SIG_DFL);
   (void)raise(signal_number);  // comes when the handler returns
+}
+
+void handle(int signal_number, const struct sigaction& action) {
+  struct sigaction before;
+  if (sigaction(signal_number, nullptr, &before) != 0) return;
+  bool ignored_from_the_start = before.sa_handler == SIG_IGN && signal_number != SIGPIPE &&
+                                signal_number != SIGXFSZ;  // which the program ignores itself
+  if (!ignored_from_the_start) (void)sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace
@@ -45,9 +110,13 @@ extern "C" void remove_held_files_and_end(int signal_number) {
 void remove_held_files_when_interrupted() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_handler = remove_held_files_and_end;
+  action.sa_sigaction = remove_held_files_and_end;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;  // an ignored write's signal restarts others' calls
   action.sa_mask = interrupt_set();
-  for (int signal_number : interrupts) (void)sigaction(signal_number, &action, nullptr);
+  for (int signal_number : ending_signals) handle(signal_number, action);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    handle(signal_number, action);
+  }
 }
 
 void hold_interrupts_on_this_thread() {

@@ -135,4 +135,29 @@ TEST(Interrupt, NoFileIsHeldAfterTheHandlerWhenEverTheInterruptComes) {
   }
 }
 
+// A program that is not sound may never end a change under way (its
+// thread may wait for a lock the failed thread holds): the handler goes on
+// after a moment, and removes what is held.
+TEST(Interrupt, AHandlerForAProgramNotSoundWaitsForAChangeThatNeverEndsOnlyAMoment) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(10);  // a handler that waits for ever ends the child
+    std::atomic<bool> held{false};
+    std::thread([&held] {
+      slot_change change(slot_number);
+      change.hold(held_file_kind::placeholder, no_file, held_name);
+      held = true;
+      for (;;) pause();
+    }).detach();
+    while (!held) std::this_thread::yield();
+    remove_held_files(record_removal, false);
+    _exit(removed.size() == 1 && removed.front() == held_name ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the held file was not removed";
+}
+
 }  // namespace

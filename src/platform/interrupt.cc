@@ -64,11 +64,17 @@ void slot_change::release(held_file_kind kind) const {
   held_of(slot_, kind).held.store(false, std::memory_order_release);
 }
 
-void remove_held_files(void (*remove)(file_id directory, const char* name, const char* component)) {
+void remove_held_files(void (*remove)(file_id directory, const char* name, const char* component),
+                       bool sound) {
   interrupt_came.store(true);
   if (between_handshake_steps != nullptr) between_handshake_steps(handshake_side::handler);
+  // About a second in all, when the program may not be sound.
+  int moments_left = sound ? -1 : 10000;
   for (slot& s : slots) {
-    while (s.busy.load()) wait_a_moment();
+    while (s.busy.load() && moments_left != 0) {
+      wait_a_moment();
+      if (moments_left > 0) --moments_left;
+    }
     for (held_name& file : s.files) {
       if (file.held.load(std::memory_order_acquire)) {
         remove(file.directory, file.name, file.name + file.component);

@@ -1,10 +1,10 @@
 // Files that an interrupted program removes: a file that is being written
 // under a name of its own, to take its place only when complete, and an
 // empty file made to hold a converted file's name, must not be left behind
-// by Ctrl-C (SIGINT), SIGTERM, SIGHUP or SIGQUIT, or Ctrl-Break or the
-// closing console on Windows. Each writer holds a slot of its own;
-// removing its files is the last thing the program does before the
-// system's own handling of the interrupt ends it.
+// by Ctrl-C (SIGINT), SIGTERM or any other signal that ends the program,
+// or Ctrl-Break or the closing console on Windows. Each writer holds a
+// slot of its own; removing its files is the last thing the program does
+// before the system's own handling of the interrupt ends it.
 //
 // A file is made or put in place only within a change of its slot, which
 // an interrupt never splits: the handler waits for a change under way to
@@ -49,8 +49,11 @@ class slot_change {
 // For the interrupt handlers: from now on every slot change is
 // interrupted; waits for those under way to end, then calls remove for
 // every held file with its directory, its name and the name's last
-// component.
-void remove_held_files(void (*remove)(file_id directory, const char* name, const char* component));
+// component. A program that is not sound (one that has met a fault of its
+// own) may never end a change: it waits about a second at most, for all
+// of them together.
+void remove_held_files(void (*remove)(file_id directory, const char* name, const char* component),
+                       bool sound = true);
 
 // For the tests: when set, called by each side between its two steps, so
 // that a test can let the other side run at exactly that moment.

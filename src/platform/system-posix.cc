@@ -37,14 +37,10 @@ extern "C" char __executable_start;
 
 namespace {
 
-// The file interface takes names of at most this many characters.
-constexpr std::string::size_type longest_name = 259;
-
-// A name the file interface cannot take: too long, or holding a zero byte
-// that would cut it short and name another file.
-bool refused_name(const std::string& name) {
-  return name.size() > longest_name || name.find('\0') != std::string::npos;
-}
+// A name the system cannot be given: one holding a zero byte, which would
+// cut it short and name another file. Its length is left to the system,
+// which refuses what it cannot take (ENAMETOOLONG).
+bool refused_name(const std::string& name) { return name.find('\0') != std::string::npos; }
 
 // The errno of this thread's last failed request and the code made of it,
 // for reason_for.
@@ -64,13 +60,16 @@ int32_t open_failed_with(int errno_value, const std::string& name) {
   return last_failure.code;
 }
 
-// The code for a refused name, which the system never saw; its reason is
-// the one the system gives for such a name.
-int32_t refused(const std::string& name) {
-  last_failure = {name.find('\0') != std::string::npos ? EINVAL : ENAMETOOLONG,
-                  error_path_not_found};
-  return last_failure.code;
+// A code the program decides on for a failure of its own finding, with
+// the errno whose words say it.
+int32_t failed_as(int errno_value, int32_t code) {
+  last_failure = {errno_value, code};
+  return code;
 }
+
+// The code for a refused name, which the system never saw; its reason is
+// the one the system gives for an argument it cannot take.
+int32_t refused(const std::string& /*name*/) { return failed_as(EINVAL, error_path_not_found); }
 
 bool descriptor_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
 
@@ -140,7 +139,8 @@ lock_result lock_whole_file(int descriptor) {
 // Another holder is a sharing violation; a file system without locks lets
 // the conversion go on unlocked.
 int32_t lock_against_writers(int descriptor) {
-  return lock_whole_file(descriptor) == lock_result::held_by_another ? error_sharing_violation : 0;
+  if (lock_whole_file(descriptor) != lock_result::held_by_another) return 0;
+  return failed_as(errno, error_sharing_violation);  // the lock's own refusal
 }
 
 // Whether name, following links, is still the file of status.
@@ -227,7 +227,7 @@ std::optional<file_identity> real_system::standard_output_identity() {
 }
 
 int32_t real_system::write_standard_output(const char* data, int32_t size) {
-  if (standard_output_ == no_file) return error_invalid_handle;
+  if (standard_output_ == no_file) return failed_with(EBADF);  // closed when the program started
   return write_all(STDOUT_FILENO, data, size);
 }
 
@@ -256,13 +256,13 @@ opened_file real_system::create_for_writing(const std::string& name, file_id kee
   if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, failed_with(errno));
   struct stat kept;
   if (fstat(static_cast<int>(keep), &kept) == 0 && same_file(kept, status)) {
-    return close_and_fail(descriptor, error_sharing_violation);
+    return close_and_fail(descriptor, failed_as(EBUSY, error_sharing_violation));
   }
   if (int32_t error = lock_against_writers(descriptor)) return close_and_fail(descriptor, error);
   // A batch conversion that held the file while this one opened it may
   // have put another in its place since: writing this one would be lost.
   if (S_ISREG(status.st_mode) && !still_named(name, status)) {
-    return close_and_fail(descriptor, error_sharing_violation);
+    return close_and_fail(descriptor, failed_as(EBUSY, error_sharing_violation));
   }
   if (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0) {
     return close_and_fail(descriptor, failed_with(errno));
@@ -526,10 +526,13 @@ int real_system::spare_descriptors() {
   return spare > rlim_t(INT_MAX) ? INT_MAX : static_cast<int>(spare);
 }
 
+// The words of the errno the code was made of; where this thread's last
+// failure is not that code, those of the errno the code stands for first.
 std::string real_system::reason_for(int32_t code) {
-  if (last_failure.code != code) return "system error " + std::to_string(code);
+  int errno_value = last_failure.code == code ? last_failure.errno_value : errno_of_code(code);
+  if (errno_value == 0) return "system error " + std::to_string(code);
   char buffer[256];
-  return reason_text(strerror_r(last_failure.errno_value, buffer, sizeof buffer), buffer);
+  return reason_text(strerror_r(errno_value, buffer, sizeof buffer), buffer);
 }
 
 void real_system::end_as_closed_pipe_ends() {
@@ -577,6 +580,14 @@ std::string spelled_in_ansi_character_set(char32_t letter) {
 }
 
 const std::string_view text_line_end = "\n";
+
+// The dialogue's file interface takes names of at most this many
+// characters.
+constexpr std::string::size_type longest_dialogue_name = 259;
+
+bool beyond_dialogue_name_length(const std::string& name) {
+  return name.size() > longest_dialogue_name;
+}
 
 std::string_view last_path_component(std::string_view path) {
   std::string_view::size_type slash = path.find_last_of('/');

@@ -1,7 +1,9 @@
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,39 @@ TEST(PosixSystem, ExecutableNameFollowsTheLastSlash) {
   EXPECT_EQ(last_path_component("zoneconv"), "zoneconv");
   // A backslash is part of a name here, not a separator.
   EXPECT_EQ(last_path_component("/opt/astro/zone\\conv"), "zone\\conv");
+}
+
+// Each code the POSIX layer gives, with the words of the errno it stands
+// for, as glibc spells them.
+struct code_reason {
+  int32_t code;
+  const char* words;
+};
+// clang-format off
+constexpr code_reason code_reasons[] = {
+    {2, "No such file or directory"},    {3, "No such file or directory"},
+    {4, "Too many open files"},          {5, "Permission denied"},
+    {6, "Bad file descriptor"},          {8, "Cannot allocate memory"},
+    {21, "No such device or address"},   {32, "Device or resource busy"},
+    {80, "File exists"},                 {87, "Invalid argument"},
+    {112, "No space left on device"},    {232, "Broken pipe"},
+    {998, "Bad address"},                {1117, "Input/output error"},
+};
+// clang-format on
+
+TEST(PosixSystem, EveryCodeHasTheSystemsWordsOnAnyThreadAndAFailureItsOwn) {
+  real_system system;
+  // A thread that has met no failure: what another thread met, say.
+  std::thread([&system] {
+    for (const code_reason& c : code_reasons) {
+      EXPECT_EQ(system.reason_for(c.code), c.words) << c.code;
+    }
+  }).join();
+  // A failure's own errno, where several give its code.
+  std::string directory = std::filesystem::temp_directory_path().string();
+  opened_file opened = system.create_for_writing(directory, no_file);
+  ASSERT_EQ(opened.error, 5);
+  EXPECT_EQ(system.reason_for(opened.error), "Is a directory");
 }
 
 TEST(PosixSystem, LettersAreUtf8UnderAUtf8LocaleAndLatin1Otherwise) {

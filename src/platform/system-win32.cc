@@ -426,6 +426,8 @@ std::string spelled_in_ansi_character_set(char32_t letter) {
 
 const std::string_view text_line_end = "\r\n";
 
+bool beyond_dialogue_name_length(const std::string& /*name*/) { return false; }
+
 std::string_view last_path_component(std::string_view path) {
   std::string_view::size_type separator = path.find_last_of("\\/");
   return separator == std::string_view::npos ? path : path.substr(separator + 1);

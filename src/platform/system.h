@@ -228,6 +228,13 @@ std::string spelled_in_ansi_character_set(char32_t letter);
 // converted files end theirs with both everywhere.)
 extern const std::string_view text_line_end;
 
+// Whether the dialogue's file interface refuses name for its length: it
+// takes names of at most 259 characters, as the Windows interface it was
+// made for. Windows refuses longer names itself, so there this is never
+// true; elsewhere the dialogue refuses them as Windows would. The batch
+// conversion keeps to the system's own limits alone.
+bool beyond_dialogue_name_length(const std::string& name);
+
 // A last component as the file system compares names: unchanged on
 // POSIX; on Windows, whose names ignore case, with its ASCII letters in
 // lower case. From any thread.
