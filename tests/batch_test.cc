@@ -902,6 +902,15 @@ TEST(Batch, JobsWhoseThreadsCannotBeMadeLeaveTheirZonesToTheOthers) {
     options.unprivileged_user = 1000000 + static_cast<uid_t>(getpid());
     options.process_limit = c.process_limit;
     options.address_space_limit = c.address_space_limit;
+#ifdef ZONECONV_SANITIZED
+    // LeakSanitizer's check at the end needs a thread of its own.
+    if (c.process_limit >= 0) {
+      const char* sanitizer_options = getenv("ASAN_OPTIONS");
+      options.environment = {
+          "ASAN_OPTIONS=" + std::string(sanitizer_options == nullptr ? "" : sanitizer_options) +
+          ":detect_leaks=0"};
+    }
+#endif
     run_result run = run_program_in(dir, options);
     EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.errors;
     EXPECT_TRUE(std::regex_match(run.errors, std::regex(c.errors))) << c.name << ": " << run.errors;
