@@ -52,8 +52,11 @@ void limit(int resource, long bytes) {
                                const std::string& preload = "",
                                std::vector<std::string> settings = {}) {
   settings.push_back(std::string("LC_ALL=") + locale);
-  std::string sanitizer_options = "ASAN_OPTIONS=";
-  if (const char* options = getenv("ASAN_OPTIONS")) sanitizer_options += options;
+  // The program handles the fault signals itself, to remove its files
+  // before they end it: AddressSanitizer is told to leave them to it. A
+  // fault still ends the program by its signal, which no test expects.
+  std::string sanitizer_options = "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+  if (const char* options = getenv("ASAN_OPTIONS")) sanitizer_options += std::string(":") + options;
   settings.push_back(sanitizer_options);
   if (!preload.empty()) settings.push_back("LD_PRELOAD=" + preload);
   std::vector<char*> environment;
