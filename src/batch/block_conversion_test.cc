@@ -212,7 +212,11 @@ TEST(BlockConversion, ReadsThatCutRecordsChangeNoByteOfTheOutput) {
   };
   std::vector<read_cut> cuts;
   for (int32_t size = 1; size <= star_record_size; ++size) {
-    cuts.push_back({"reads of " + std::to_string(size), {size}, 120});
+    // Appended, which the 32-bit mingw g++ takes without a false overlap
+    // warning.
+    std::string name = "reads of ";
+    name += std::to_string(size);
+    cuts.push_back({name, {size}, 120});
   }
   cuts.push_back({"a few records and a part", {3 * 44 + 5, 2 * 44 + 43, 45, 7}, 500});
   // A block's records all but one byte, then a block's worth asked for
