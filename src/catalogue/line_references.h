@@ -12,6 +12,7 @@
 #include "catalogue/columns.h"
 #include "catalogue/correction.h"
 #include "catalogue/star_record.h"
+#include "catalogue/star_record_testing.h"
 
 // Each column "%*d" at its width, an offset byte 127 above its stored value.
 inline std::string printf_line(const star_record& r) {
