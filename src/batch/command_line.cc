@@ -302,7 +302,7 @@ std::string directory_without_separator(system_interface& system, const batch_se
 }
 
 // A failed write is said on standard error.
-int write_out(system_interface& system, std::string_view text) {
+int write_to_standard_output(system_interface& system, std::string_view text) {
   int32_t error = write_lines(system, text_stream::output, text);
   if (error == 0) return 0;
   (void)write_lines(system, text_stream::errors,
@@ -363,9 +363,9 @@ int run_command_line(system_interface& system, const std::vector<std::string>& a
   }
   switch (line.what) {
     case command_line::action::help:
-      return write_out(system, help_text);
+      return write_to_standard_output(system, help_text);
     case command_line::action::version:
-      return write_out(system,
+      return write_to_standard_output(system,
                        "zoneconv " + std::string(version) + "\n" + std::string(licence_text));
     case command_line::action::convert:
       return run_batch(system, line.settings);

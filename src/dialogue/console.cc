@@ -84,7 +84,7 @@ void write_text(console& c, std::string_view text) {
   put_text(c.output, text, standard_output(c));
 }
 
-void write_waiting_output(console& c) { write_out(c.output, standard_output(c)); }
+void write_waiting_output(console& c) { write_buffered(c.output, standard_output(c)); }
 
 void flush(console& c) {
   if (c.output_opened && c.interactive) write_waiting_output(c);
