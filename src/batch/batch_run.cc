@@ -283,7 +283,7 @@ class batch {
         system_, task.job, blocks,
         {slot, !settings_.no_sync, settings_.format, settings_.to_standard_output, directory_},
         progress_);
-    if (task.result.failure.empty() && !settings_.to_standard_output) {
+    if (task.result.message.empty() && !settings_.to_standard_output) {
       task.renamed_as = renamed_count_.fetch_add(1) + 1;
     }
   }
@@ -422,7 +422,7 @@ class batch {
       return;
     }
     std::string directory = directory_part_.empty() ? "." : directory_part_;
-    task.result.failure = directory + ": " + system_.reason_for(error) + " (the new name of " +
+    task.result.message = directory + ": " + system_.reason_for(error) + " (the new name of " +
                           task.job.converted_file_name + " may not be on disk)";
     task.result.error = error;
   }
@@ -447,20 +447,20 @@ class batch {
       if (zone_lines()) say_on_output(names + ": skipped, there already\n");
     } else if (result.output_failed) {
       say_output_lost(result.error);
-    } else if (result.failure.empty() && settings_.to_standard_output) {
+    } else if (result.message.empty() && settings_.to_standard_output) {
       // Standard output holds the records: the zone's line goes beside the
       // failures.
       if (!settings_.quiet) {
         (void)write_lines(system_, text_stream::errors,
                           task.job.zone_file_name + ": " + star_count(result.stars) + "\n");
       }
-    } else if (result.failure.empty()) {
+    } else if (result.message.empty()) {
       if (zone_lines()) say_on_output(names + ": " + star_count(result.stars) + "\n");
     } else {
-      (void)write_lines(system_, text_stream::errors, "zoneconv: " + result.failure + "\n");
+      (void)write_lines(system_, text_stream::errors, "zoneconv: " + result.message + "\n");
       status_ = 1;
     }
-    if (result.failure.empty() && result.bytes_ignored > 0) {
+    if (result.message.empty() && result.bytes_ignored > 0) {
       (void)write_lines(
           system_, text_stream::errors,
           "zoneconv: " + ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored) + "\n");

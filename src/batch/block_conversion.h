@@ -63,7 +63,7 @@ struct converter_settings {
 
 struct zone_result {
   uint64_t stars = 0;
-  std::string failure;         // empty when converted; else "file: reason"
+  std::string message;         // empty when converted; else "file: reason"
   int32_t error = 0;           // the system's code for that reason; 0 for one of the program's own
   bool output_failed = false;  // standard output refused the records
   int32_t bytes_ignored = 0;   // after the zone file's last whole record
@@ -79,9 +79,9 @@ struct zone_result {
 struct opened_zone {
   directory_entry entry;
   opened_file file;
-  zone_result failure;  // when it is not open
+  zone_result open_failure;  // when it is not open
 
-  bool is_open() const { return failure.failure.empty(); }
+  bool is_open() const { return open_failure.message.empty(); }
 };
 opened_zone open_zone_file(system_interface& system, const std::string& name);
 

@@ -59,7 +59,7 @@ std::string convert_on_new_thread(const std::string& zone, Enter enter, thread_s
   });
   converter.join();
   EXPECT_TRUE(task.done);
-  EXPECT_EQ(task.result.failure, "");
+  EXPECT_EQ(task.result.message, "");
   return system.contents("c001");
 }
 

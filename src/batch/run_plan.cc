@@ -38,14 +38,14 @@ zone_outcome planned_outcome(system_interface& system, const zone_task& task,
   opened_zone zone = open_zone_file(system, name);
   zone_result& result = planned.result;
   if (!zone.is_open()) {
-    result = zone.failure;
+    result = zone.open_failure;
     return outcome_of(planned, to_standard_output);
   }
   (void)system.close_file(zone.file.handle);
   const directory_entry& entry = zone.entry;
   result.stars = entry.size / star_record_size;
   result.bytes_ignored = static_cast<int32_t>(entry.size % star_record_size);
-  if (result.stars == 0) result.failure = name + ": empty zone file (no whole record)";
+  if (result.stars == 0) result.message = name + ": empty zone file (no whole record)";
   return outcome_of(planned, to_standard_output);
 }
 

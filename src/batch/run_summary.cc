@@ -42,7 +42,7 @@ zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
   } else if (task.skipped) {
     outcome.status = zone_status::skipped;
     outcome.reason = task.job.converted_file_name + ": there already";
-  } else if (result.failure.empty()) {
+  } else if (result.message.empty()) {
     outcome.stars = result.stars;
     if (result.bytes_ignored > 0) {
       outcome.reason = ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored);
@@ -51,7 +51,7 @@ zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
     outcome.status = task.settled               ? zone_status::refused
                      : result.zone_file_missing ? zone_status::missing
                                                 : zone_status::failed;
-    outcome.reason = result.failure;
+    outcome.reason = result.message;
   }
   return outcome;
 }
