@@ -26,11 +26,11 @@
 #include "batch/converter.h"
 #include "batch/listed_files.h"
 #include "batch/progress.h"
+#include "batch/record_output.h"
 #include "batch/report_table.h"
 #include "batch/run_plan.h"
 #include "batch/run_summary.h"
 #include "batch/text_output.h"
-#include "catalogue/csv_line.h"
 #include "inout/io_error.h"
 #include "platform/interrupt.h"
 #include "platform/temporary_name.h"
@@ -385,7 +385,7 @@ class batch {
 
   // The CSV header line, once for every zone's lines.
   void write_records_header() {
-    std::string header = csv_header() + "\r\n";
+    std::string header = csv_header_line();
     if (int32_t error =
             system_.write_standard_output(header.data(), static_cast<int32_t>(header.size()))) {
       say_output_lost(error);

@@ -2,9 +2,11 @@
 
 #include <string>
 
+std::string csv_header_line() { return csv_header() + "\r\n"; }
+
 void record_output::begin(output_format format, bool with_csv_header) {
   if (format == output_format::csv && with_csv_header) {
-    std::string header = csv_header() + "\r\n";
+    std::string header = csv_header_line();
     put_bytes(header.data(), header.size());
   }
   if (format == output_format::fits) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "batch/output_format.h"
 #include "catalogue/catalogue_line.h"
@@ -19,6 +20,9 @@
 #include "catalogue/fits_table.h"
 #include "catalogue/star_record.h"
 #include "platform/system.h"
+
+// The CSV header line, ended as each record's line is.
+std::string csv_header_line();
 
 class record_output {
  public:
