@@ -305,8 +305,8 @@ int run_command_line(system_interface& system, const std::vector<std::string>& a
     case command_line::action::help:
       return write_to_standard_output(system, help_text);
     case command_line::action::version:
-      return write_to_standard_output(system,
-                       "zoneconv " + std::string(version) + "\n" + std::string(licence_text));
+      return write_to_standard_output(
+          system, "zoneconv " + std::string(version) + "\n" + std::string(licence_text));
     case command_line::action::convert:
       return run_batch(system, line.settings);
     case command_line::action::usage_error:

@@ -79,6 +79,5 @@ constexpr int32_t printed_value(const star_record& r) {
   return stored_value<i>(r) + base;
 }
 
-
 // Every byte pattern is a star record.
 star_record decode_star_record(const unsigned char (&bytes)[star_record_size]);
