@@ -188,6 +188,17 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
 
 }  // namespace
 
+std::string converted_into_zone_file(const zone_job& job, const std::string& other_zone_file) {
+  std::string what = job.zone_file_name + ": the converted file " + job.converted_file_name;
+  return what + (other_zone_file.empty() ? " is the zone file itself"
+                                         : " is the listed zone file " + other_zone_file);
+}
+
+zone_status status_of(const zone_result& result) {
+  if (result.message.empty()) return zone_status::converted;
+  return result.zone_file_missing ? zone_status::missing : zone_status::failed;
+}
+
 opened_zone open_zone_file(system_interface& system, const std::string& name) {
   opened_zone zone;
   zone.entry = system.find_entry(name);
@@ -232,8 +243,7 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
     result =
         convert_records_in_format(settings.format, system, zone.handle, job, out, blocks, progress);
   } else if (system.designates_open_file(job.converted_file_name, zone.handle)) {
-    result = failed_because(
-        name, "the converted file " + job.converted_file_name + " is the zone file itself");
+    result = {0, converted_into_zone_file(job), 0, false};
   } else {
     claimed_converted_file converted(system, job.converted_file_name, settings);
     result = converted.claim();
