@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch/output_format.h"
+#include "batch/zone_status.h"
 #include "catalogue/star_record.h"
 #include "platform/system.h"
 
@@ -63,7 +64,7 @@ struct converter_settings {
 
 struct zone_result {
   uint64_t stars = 0;
-  std::string failure;         // empty when converted; else "file: reason"
+  std::string message;         // empty when converted; else "file: reason"
   int32_t error = 0;           // the system's code for that reason; 0 for one of the program's own
   bool output_failed = false;  // standard output refused the records
   int32_t bytes_ignored = 0;   // after the zone file's last whole record
@@ -72,6 +73,10 @@ struct zone_result {
   bool zone_file_missing = false;
 };
 
+// What the result makes of its zone: converted, missing when there was no
+// zone file to read, else failed.
+zone_status status_of(const zone_result& result);
+
 // A zone file opened for reading, with its directory entry; or, when it
 // cannot be, the failure in the conversion's words: a directory, a
 // character or block device ("not a regular file"), or the system's own
@@ -79,11 +84,17 @@ struct zone_result {
 struct opened_zone {
   directory_entry entry;
   opened_file file;
-  zone_result failure;  // when it is not open
+  zone_result open_failure;  // when it is not open
 
-  bool is_open() const { return failure.failure.empty(); }
+  bool is_open() const { return open_failure.message.empty(); }
 };
 opened_zone open_zone_file(system_interface& system, const std::string& name);
+
+// Why a zone is refused whose converted file is a zone file, in the zone's
+// failure's words: "in/z007: the converted file X is the zone file
+// itself", or, for another listed zone file, "... is the listed zone file
+// in/z008".
+std::string converted_into_zone_file(const zone_job& job, const std::string& other_zone_file = {});
 
 zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job,
                                    conversion_blocks& blocks, const converter_settings& settings,

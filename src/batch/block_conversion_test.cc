@@ -25,7 +25,7 @@ zone_result convert(test_system& system, const zone_job& job, bool flush = true,
   conversion_progress progress;
   zone_result result =
       convert_zone_in_blocks(system, job, blocks, {0, flush, format, false}, progress);
-  if (result.failure.empty()) {
+  if (result.message.empty()) {
     EXPECT_EQ(progress.stars.load(), result.stars);
   }
   return result;
@@ -62,7 +62,7 @@ constexpr int many = 5000;
 TEST(BlockConversion, ConvertsEveryWholeRecordIntoTheConvertedFile) {
   for (int records : {1, 2, many}) {
     converted run = convert(worked_example_zone(records) + "a part record");
-    EXPECT_EQ(run.result.failure, "");
+    EXPECT_EQ(run.result.message, "");
     EXPECT_EQ(run.result.stars, static_cast<uint64_t>(records));
     EXPECT_EQ(run.system.contents("qzc007"), worked_example_lines(records));
     EXPECT_EQ(run.system.files.size(), 2u) << "a part file is left";
@@ -112,7 +112,7 @@ TEST(BlockConversion, WidestLinesNeverRunPastTheOutputBlock) {
   for (int32_t line = 0; line < block / widest + 11; ++line) zone += record_of_width(138);
 
   converted run = convert(zone);
-  ASSERT_EQ(run.result.failure, "");
+  ASSERT_EQ(run.result.message, "");
   std::string text = run.system.contents("qzc007");
   std::size_t at = 0;
   for (std::size_t record = 0; record * star_record_size < zone.size(); ++record) {
@@ -146,7 +146,7 @@ TEST(BlockConversion, NewFileIsFlushedAndTakesTheNameBeforeItIsClosed) {
 
   test_system unflushed;
   unflushed.add_file("z007", worked_example_zone(1));
-  EXPECT_EQ(convert(unflushed, {"z007", "qzc007", {}, 7}, false).failure, "");
+  EXPECT_EQ(convert(unflushed, {"z007", "qzc007", {}, 7}, false).message, "");
   EXPECT_EQ(operations_on_converted_file(unflushed),
             (std::vector<std::string>{"claim qzc007", "create beside qzc007",
                                       "write file qzc007.zoneconv-1", "replace qzc007",
@@ -159,7 +159,7 @@ TEST(BlockConversion, NewFileIsFlushedAndTakesTheNameBeforeItIsClosed) {
   test_system unclosed;
   unclosed.add_file("z007", worked_example_zone(1));
   unclosed.failures = {{{"close qzc007.zoneconv-1", 1}, error_io_device}};
-  EXPECT_EQ(convert(unclosed, {"z007", "qzc007", {}, 7}).failure, "qzc007: Input/output error");
+  EXPECT_EQ(convert(unclosed, {"z007", "qzc007", {}, 7}).message, "qzc007: Input/output error");
   EXPECT_EQ(unclosed.contents("qzc007"), worked_example_lines(1));
   EXPECT_EQ(unclosed.files.size(), 2u);
 }
@@ -176,7 +176,7 @@ std::string converted_bytes(const std::string& zone, output_format format, bool 
   conversion_progress progress;
   zone_result result = convert_zone_in_blocks(system, {"z007", "qzc007", {}, 7}, blocks,
                                               {0, true, format, to_standard_output}, progress);
-  EXPECT_EQ(result.failure, "");
+  EXPECT_EQ(result.message, "");
   EXPECT_EQ(result.stars, zone.size() / star_record_size);
   EXPECT_EQ(result.bytes_ignored, static_cast<int32_t>(zone.size() % star_record_size));
   if (!read_sizes.empty()) {
@@ -255,7 +255,7 @@ struct failure_case {
   const char* name;
   std::string zone;
   std::map<test_system::operation_key, int32_t> failures;
-  std::string failure;
+  std::string message;
 };
 
 class BlockConversionFailure : public testing::TestWithParam<failure_case> {};
@@ -263,7 +263,7 @@ class BlockConversionFailure : public testing::TestWithParam<failure_case> {};
 TEST_P(BlockConversionFailure, NamesTheFileAndLeavesTheEarlierConvertedFile) {
   const failure_case& c = GetParam();
   converted run = convert(c.zone, c.failures);
-  EXPECT_EQ(run.result.failure, c.failure);
+  EXPECT_EQ(run.result.message, c.message);
   EXPECT_EQ(run.system.contents("qzc007"), "an earlier conversion");
   EXPECT_EQ(run.system.contents("z007"), c.zone);
   EXPECT_EQ(run.system.files.size(), 2u) << "a part file is left";
@@ -314,7 +314,7 @@ TEST(BlockConversion, ConvertedFileHeldByAnotherConversionOrReadOnlyIsLeftAsItWa
     test_system::file& earlier = system.add_file("qzc007", "another conversion's");
     (read_only ? earlier.read_only : earlier.held) = true;
     EXPECT_EQ(
-        convert(system, {"z007", "qzc007", {}, 7}).failure,
+        convert(system, {"z007", "qzc007", {}, 7}).message,
         read_only ? "qzc007: Permission denied" : "qzc007: being written by another conversion");
     EXPECT_EQ(system.contents("qzc007"), "another conversion's");
     EXPECT_EQ(system.files.size(), 2u);
@@ -325,7 +325,7 @@ TEST(BlockConversion, ConvertedFileHeldByAnotherConversionOrReadOnlyIsLeftAsItWa
 TEST(BlockConversion, FailedZoneWithNoEarlierConvertedFileLeavesNone) {
   test_system system;
   system.add_file("z007", "");
-  EXPECT_EQ(convert(system, {"z007", "qzc007", {}, 7}).failure,
+  EXPECT_EQ(convert(system, {"z007", "qzc007", {}, 7}).message,
             "z007: empty zone file (no whole record)");
   EXPECT_FALSE(system.exists("qzc007"));
   EXPECT_EQ(system.files.size(), 1u);
@@ -340,7 +340,7 @@ TEST(BlockConversion, FilesLeftBesideTheConvertedFileGoUnlessStillWritten) {
       convert(system, {"z007",
                        "qzc007",
                        {"qzc007.zoneconv-0123456789abcdef", "qzc007.zoneconv-00000000000000ff"}})
-          .failure,
+          .message,
       "");
   EXPECT_FALSE(system.exists("qzc007.zoneconv-0123456789abcdef"));
   EXPECT_EQ(system.contents("qzc007.zoneconv-00000000000000ff"), "still written");
@@ -354,7 +354,7 @@ TEST(BlockConversion, FilesLeftBesideAConvertedFileThatAnotherConversionHoldsSta
   system.add_file("z007", worked_example_zone(1));
   system.add_file("qzc007", "another conversion's").held = true;
   system.add_file("qzc007.zoneconv-0123456789abcdef", "just made by it");
-  EXPECT_EQ(convert(system, {"z007", "qzc007", {"qzc007.zoneconv-0123456789abcdef"}}).failure,
+  EXPECT_EQ(convert(system, {"z007", "qzc007", {"qzc007.zoneconv-0123456789abcdef"}}).message,
             "qzc007: being written by another conversion");
   EXPECT_EQ(system.contents("qzc007.zoneconv-0123456789abcdef"), "just made by it");
 }
@@ -363,7 +363,7 @@ TEST(BlockConversion, ConvertedFileThatIsTheZoneFileIsRefusedBeforeAnythingIsMad
   test_system system;
   system.add_file("z007", worked_example_zone(2));
   zone_result result = convert(system, {"z007", "z007", {}, 7});
-  EXPECT_EQ(result.failure, "z007: the converted file z007 is the zone file itself");
+  EXPECT_EQ(result.message, "z007: the converted file z007 is the zone file itself");
   EXPECT_EQ(system.contents("z007"), worked_example_zone(2));
   EXPECT_EQ(system.files.size(), 1u);
 }
@@ -371,8 +371,8 @@ TEST(BlockConversion, ConvertedFileThatIsTheZoneFileIsRefusedBeforeAnythingIsMad
 TEST(BlockConversion, MissingZoneAndDirectoryAreNamed) {
   test_system system;
   system.add_file("z008", "").directory = true;
-  EXPECT_EQ(convert(system, {"z007", "qzc007", {}, 7}).failure, "z007: No such file or directory");
-  EXPECT_EQ(convert(system, {"z008", "qzc008", {}, 7}).failure, "z008: Is a directory");
+  EXPECT_EQ(convert(system, {"z007", "qzc007", {}, 7}).message, "z007: No such file or directory");
+  EXPECT_EQ(convert(system, {"z008", "qzc008", {}, 7}).message, "z008: Is a directory");
   EXPECT_FALSE(system.exists("qzc007"));
   EXPECT_FALSE(system.exists("qzc008"));
 }
@@ -392,7 +392,7 @@ TEST(BlockConversion, DeviceZoneFileFailsUnread) {
       zone.kind = file_kind::character_device;
     }
     zone_result result = convert(system, {"z007", "qzc007", {}, 7});
-    EXPECT_EQ(result.failure, "z007: not a regular file") << device_at_open;
+    EXPECT_EQ(result.message, "z007: not a regular file") << device_at_open;
     EXPECT_FALSE(result.zone_file_missing) << device_at_open;
     std::vector<std::string> opened_and_closed = {"open z007", "close z007"};
     EXPECT_EQ(system.log, device_at_open ? opened_and_closed : std::vector<std::string>())
@@ -409,7 +409,7 @@ TEST(BlockConversion, FitsHeaderIsWrittenAgainWithTheRowCountBeforeTheFlush) {
   constexpr int rows = 20000;  // 1.1 MB of rows: three blocks
   test_system system;
   system.add_file("z007", worked_example_zone(rows));
-  ASSERT_EQ(convert(system, {"z007", "qzc007.fits", {}, 7}, true, output_format::fits).failure, "");
+  ASSERT_EQ(convert(system, {"z007", "qzc007.fits", {}, 7}, true, output_format::fits).message, "");
   std::vector<std::string> writes;
   for (const std::string& operation : system.log) {
     if (operation.starts_with("write") || operation.starts_with("flush file")) {
@@ -430,7 +430,7 @@ TEST(BlockConversion, FitsHeaderIsWrittenAgainWithTheRowCountBeforeTheFlush) {
   EXPECT_NE(naxis2.find("NAXIS2  =                20000"), std::string::npos);
 
   system.add_file("z008", worked_example_zone(2));
-  ASSERT_EQ(convert(system, {"z008", "qzc008.csv", {}, 8}, true, output_format::csv).failure, "");
+  ASSERT_EQ(convert(system, {"z008", "qzc008.csv", {}, 8}, true, output_format::csv).message, "");
   std::string csv_line =
       "1234567,162000000,1500,100,127,-5,0,12,0,-250,30,7071,42,128,-1,254,27,"
       "-7654321,0,-1,32767,177,77\r\n";

@@ -6,70 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/help_text.h"
 #include "batch/text_output.h"
 #include "batch/zone_list.h"
 #include "platform/processors.h"
-
-const std::string_view help_text =
-    "Usage: zoneconv [OPTION]... ZONE...\n"
-    "Convert the listed zones of a star catalogue, with no dialogue.\n"
-    "With no argument at all, zoneconv is its conversion dialogue.\n"
-    "\n"
-    "  ZONE                 a zone number or a range, such as 7 or 1-288;\n"
-    "                       commas join several (1-288,300); or a zone file\n"
-    "                       by its name, such as zones/z007 (zone 7, read\n"
-    "                       from there whatever -p says); 100000 at most\n"
-    "  -p, --pathz PATHZ    the zone-file prefix (default D:\\qz\\)\n"
-    "  -f, --fnbase FNBASE  the converted-file prefix (default qzc)\n"
-    "  -j, --jobs N         zones converted at once (by default, and with 0:\n"
-    "                       the processors this process may run on)\n"
-    "  -q, --quiet          no progress display, no line per zone and no\n"
-    "                       summary (errors, warnings and what --dry-run\n"
-    "                       says still show)\n"
-    "  -n, --no-clobber     leave alone a converted file that is there and\n"
-    "                       not empty: its zone is skipped, and counts as\n"
-    "                       done, so that running again resumes\n"
-    "      --existing       convert the listed zones whose zone file is\n"
-    "                       there, and count the others apart\n"
-    "      --dry-run        say what each zone would do (read, write,\n"
-    "                       missing, refused, skipped), and write nothing\n"
-    "      --report FILE    a tab-separated table of the zones for scripts\n"
-    "                       (- for standard output), written at the end\n"
-    "      --no-sync        no waiting for each converted file to reach the\n"
-    "                       disk: faster, but a crash may then lose it\n"
-    "      --format FORMAT  text (the default: the dialogue's lines), fits\n"
-    "                       (a FITS binary table, FNBASE007.fits) or csv\n"
-    "                       (comma-separated values, FNBASE007.csv)\n"
-    "  -c, --stdout         the lines of the listed zones to standard output,\n"
-    "                       in the order listed, and no files (text or csv)\n"
-    "  -h, --help           this help, then exit\n"
-    "  -V, --version        the version and the licence, then exit\n"
-    "\n"
-    "Zone 7 is read from PATHZz007 and converted into FNBASE007, as in the\n"
-    "dialogue. Both prefixes stand in front of the names just as they are\n"
-    "given, so a directory needs its closing separator: -f out/ writes\n"
-    "out/007, and -f out is refused when out is a directory. Each converted\n"
-    "file is written under a name of its own beside it and takes its place\n"
-    "only when complete and on disk; a converted file that another\n"
-    "conversion is writing is left to it. The directory the converted files\n"
-    "go to must be there: zoneconv makes none.\n"
-    "\n"
-    "Standard output (with -c, standard error) gets one line per converted\n"
-    "or skipped zone, in the order listed; standard error one line per\n"
-    "missing, failed or refused zone, naming the file, a warning for bytes\n"
-    "after the last whole record of a zone file, and a last line that sums\n"
-    "the run up, with the zones not converted as a list to give back to a\n"
-    "later run:\n"
-    "  zoneconv: 282 of 288 zones converted, 30490631 stars; not converted: 17,42\n"
-    "\n"
-    "A long option may be shortened to any start that names it alone\n"
-    "(--fn for --fnbase); an option given twice counts with its last value.\n"
-    "\n"
-    "Exit status: 0 when every zone was converted or skipped, 1 when any was\n"
-    "missing, failed or refused, or a line or the report could not be\n"
-    "written, 2 for a usage error.\n"
-    "\n"
-    "Full documentation: man zoneconv\n";
 
 namespace {
 
@@ -302,7 +242,7 @@ std::string directory_without_separator(system_interface& system, const batch_se
 }
 
 // A failed write is said on standard error.
-int write_out(system_interface& system, std::string_view text) {
+int write_to_standard_output(system_interface& system, std::string_view text) {
   int32_t error = write_lines(system, text_stream::output, text);
   if (error == 0) return 0;
   (void)write_lines(system, text_stream::errors,
@@ -363,10 +303,10 @@ int run_command_line(system_interface& system, const std::vector<std::string>& a
   }
   switch (line.what) {
     case command_line::action::help:
-      return write_out(system, help_text);
+      return write_to_standard_output(system, help_text);
     case command_line::action::version:
-      return write_out(system,
-                       "zoneconv " + std::string(version) + "\n" + std::string(licence_text));
+      return write_to_standard_output(
+          system, "zoneconv " + std::string(version) + "\n" + std::string(licence_text));
     case command_line::action::convert:
       return run_batch(system, line.settings);
     case command_line::action::usage_error:

@@ -9,9 +9,6 @@
 #include "batch/batch_run.h"
 #include "platform/system.h"
 
-// What --help prints, word for word as the README and the manual page give it.
-extern const std::string_view help_text;
-
 struct command_line {
   enum class action { convert, help, version, usage_error };
   action what = action::usage_error;

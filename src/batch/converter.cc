@@ -11,7 +11,7 @@ void run_converter(conversion_blocks& blocks, const next_zone_task& next,
   // thread it runs.
   set_extended_precision_mode();
   while (zone_task* task = next()) {
-    if (!task->settled) convert(*task, blocks);
+    if (task->status == zone_status::to_convert) convert(*task, blocks);
     done(*task);
   }
 }

@@ -5,17 +5,14 @@
 #include <functional>
 
 #include "batch/block_conversion.h"
+#include "batch/zone_status.h"
 
 // A zone to convert and, once done, what became of it.
 struct zone_task {
   zone_job job;
+  zone_status status = zone_status::to_convert;
   zone_result result;
-  // Its result known before any zone was converted: refused, or skipped
-  // (then skipped is set too); it is not converted.
-  bool settled = false;
-  bool skipped = false;   // its converted file there already and left alone
-  bool left_out = false;  // with --existing, its zone file not there
-  bool done = false;      // set by whoever waits for the result
+  bool done = false;  // set by whoever waits for the result
   // The run's count of new names once this zone's converted file took its
   // name; 0 while it has none.
   uint64_t renamed_as = 0;
@@ -32,6 +29,6 @@ using zone_task_done = std::function<void(zone_task&)>;
 // Runs a converter on the calling thread, in the blocks given, its own
 // (made before its thread, so that a thread made has all it needs). It
 // first establishes the numeric mode of the correction on that thread; a
-// settled zone is handed on to done without a conversion.
+// zone settled before the run is handed on to done without a conversion.
 void run_converter(conversion_blocks& blocks, const next_zone_task& next,
                    const zone_conversion& convert, const zone_task_done& done);

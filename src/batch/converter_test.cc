@@ -41,7 +41,8 @@ template <typename Enter>
 std::string convert_on_new_thread(const std::string& zone, Enter enter, thread_start& seen) {
   test_system system;
   system.add_file("z001", zone);
-  zone_task task{{"z001", "c001", {}, 7}, {}, false, false};
+  zone_task task;
+  task.job = {"z001", "c001", {}, 7};
   std::thread converter([&] {
     enter();
     seen.before = hard_corrections_in_this_thread();
@@ -59,7 +60,7 @@ std::string convert_on_new_thread(const std::string& zone, Enter enter, thread_s
   });
   converter.join();
   EXPECT_TRUE(task.done);
-  EXPECT_EQ(task.result.failure, "");
+  EXPECT_EQ(task.result.message, "");
   return system.contents("c001");
 }
 

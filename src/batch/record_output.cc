@@ -2,9 +2,11 @@
 
 #include <string>
 
+std::string csv_header_line() { return csv_header() + "\r\n"; }
+
 void record_output::begin(output_format format, bool with_csv_header) {
   if (format == output_format::csv && with_csv_header) {
-    std::string header = csv_header() + "\r\n";
+    std::string header = csv_header_line();
     put_bytes(header.data(), header.size());
   }
   if (format == output_format::fits) {
@@ -20,11 +22,11 @@ void record_output::begin(output_format format, bool with_csv_header) {
 void record_output::finish(output_format format, int32_t zone, uint64_t rows) {
   if (format == output_format::fits) {
     std::size_t padding = fits_padding(rows * fits_row_size);
-    if (fill_ + static_cast<int32_t>(padding) > size_) write_out();
+    if (fill_ + static_cast<int32_t>(padding) > size_) write_block();
     std::memset(block_ + fill_, 0, padding);
     fill_ += static_cast<int32_t>(padding);
   }
-  write_out();
+  write_block();
   if (format == output_format::fits && error_ == 0) {
     std::string table = fits_table_header(zone, rows, data_sum_.value());
     error_ = system_.write_file_at(file_, table.data(), static_cast<int32_t>(table.size()),
@@ -38,7 +40,7 @@ void record_output::put_bytes(const char* data, std::size_t length) {
   fill_ += static_cast<int32_t>(length);
 }
 
-void record_output::write_out() {
+void record_output::write_block() {
   if (summing_data_) {
     data_sum_.add(reinterpret_cast<const unsigned char*>(block_ + data_start_),
                   static_cast<std::size_t>(fill_ - data_start_));

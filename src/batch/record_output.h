@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "batch/output_format.h"
 #include "catalogue/catalogue_line.h"
@@ -19,6 +20,9 @@
 #include "catalogue/fits_table.h"
 #include "catalogue/star_record.h"
 #include "platform/system.h"
+
+// The CSV header line, ended as each record's line is.
+std::string csv_header_line();
 
 class record_output {
  public:
@@ -35,7 +39,7 @@ class record_output {
     constexpr int32_t room = format == output_format::text  ? max_catalogue_line_width + 2
                              : format == output_format::csv ? max_csv_line_width + 2
                                                             : static_cast<int32_t>(fits_row_size);
-    if (fill_ + room > size_) write_out();
+    if (fill_ + room > size_) write_block();
     if constexpr (format == output_format::text) {
       catalogue_line line = format_catalogue_line(record);
       put_line(line.text(), line.length);
@@ -63,7 +67,9 @@ class record_output {
     block_[fill_++] = '\n';
   }
   void put_bytes(const char* data, std::size_t length);
-  void write_out();
+  // The block's bytes to the file or standard output; the block is then
+  // empty.
+  void write_block();
 
   system_interface& system_;
   file_id file_;

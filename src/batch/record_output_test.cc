@@ -16,6 +16,7 @@
 #include "batch/block_conversion.h"
 #include "catalogue/correction.h"
 #include "catalogue/line_references.h"
+#include "catalogue/star_record_testing.h"
 #include "platform/test_system.h"
 #include "synthetic_records.h"
 
@@ -96,7 +97,7 @@ written converted(output_format format, const std::string& zone) {
   conversion_progress progress;
   zone_result result = convert_zone_in_blocks(system, {"z007", "qzc007", {}, 7}, blocks,
                                               {0, true, format, false}, progress);
-  EXPECT_EQ(result.failure, "");
+  EXPECT_EQ(result.message, "");
   return {system.contents("qzc007"), system.file_write_sizes};
 }
 

@@ -13,49 +13,6 @@ std::string counted(uint64_t count, std::string_view thing) {
 
 }  // namespace
 
-std::string_view status_name(zone_status status) {
-  switch (status) {
-    case zone_status::converted:
-      return "converted";
-    case zone_status::missing:
-      return "missing";
-    case zone_status::failed:
-      return "failed";
-    case zone_status::refused:
-      return "refused";
-    case zone_status::skipped:
-      break;
-  }
-  return "skipped";
-}
-
-zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
-  zone_outcome outcome;
-  outcome.zone = task.job.zone;
-  outcome.zone_file = task.job.zone_file_name;
-  outcome.converted_file = to_standard_output ? "-" : task.job.converted_file_name;
-  const zone_result& result = task.result;
-  if (task.left_out) {
-    outcome.status = zone_status::missing;
-    outcome.reason = task.job.zone_file_name + ": not there";
-    outcome.left_out = true;
-  } else if (task.skipped) {
-    outcome.status = zone_status::skipped;
-    outcome.reason = task.job.converted_file_name + ": there already";
-  } else if (result.failure.empty()) {
-    outcome.stars = result.stars;
-    if (result.bytes_ignored > 0) {
-      outcome.reason = ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored);
-    }
-  } else {
-    outcome.status = task.settled               ? zone_status::refused
-                     : result.zone_file_missing ? zone_status::missing
-                                                : zone_status::failed;
-    outcome.reason = result.failure;
-  }
-  return outcome;
-}
-
 std::string star_count(uint64_t stars) { return counted(stars, "star"); }
 
 std::string ignored_bytes_text(const std::string& zone_file, int32_t bytes) {
@@ -89,7 +46,7 @@ std::string summary_line(const std::vector<zone_outcome>& outcomes, bool dry_run
   std::vector<int32_t> not_converted;
   std::vector<int32_t> not_there;
   for (const zone_outcome& outcome : outcomes) {
-    if (outcome.left_out) {
+    if (outcome.status == zone_status::left_out) {
       not_there.push_back(outcome.zone);
     } else if (outcome.status == zone_status::converted) {
       ++converted;

@@ -8,17 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/converter.h"
-
-// converted: written in this run. missing: no zone file. failed: the
-// conversion began and did not end (a full disk, an empty zone file, a
-// file that may not be read). refused: found before any zone was
-// converted to be one that would destroy a zone file. skipped: its
-// converted file was there already and left alone (-n), which counts as
-// done.
-enum class zone_status { converted, missing, failed, refused, skipped };
-
-std::string_view status_name(zone_status status);
+#include "batch/zone_status.h"
 
 struct zone_outcome {
   int32_t zone = 0;
@@ -29,12 +19,7 @@ struct zone_outcome {
   // Why it was not converted, or what was ignored of a converted zone, in
   // the words of its line on standard error (without "zoneconv: ").
   std::string reason;
-  bool left_out = false;  // missing, and with --existing counted apart
 };
-
-// The outcome of a zone whose task is done; its converted file "-" when
-// the records went to standard output.
-zone_outcome outcome_of(const zone_task& task, bool to_standard_output);
 
 // "1 star", "2 stars".
 std::string star_count(uint64_t stars);

@@ -10,6 +10,7 @@
 #include "catalogue/columns.h"
 #include "catalogue/correction.h"
 #include "catalogue/line_references.h"
+#include "catalogue/star_record_testing.h"
 #include "catalogue/worked_example.h"
 #include "synthetic_records.h"
 

@@ -137,10 +137,15 @@ constexpr bool always_fits(const column& c) {
   return fits_width(c.lowest, c.width) && fits_width(c.highest, c.width);
 }
 
+// The value of the column with the most characters: the lowest, unless
+// the highest has more.
+constexpr int32_t widest_value(const column& c) {
+  return text_length(c.lowest) >= text_length(c.highest) ? c.lowest : c.highest;
+}
+
 // The most characters the column can take: its width, or its widest value.
 constexpr int widest_text(const column& c) {
-  int widest = text_length(c.lowest) > text_length(c.highest) ? text_length(c.lowest)
-                                                              : text_length(c.highest);
+  int widest = text_length(widest_value(c));
   return widest > c.width ? widest : c.width;
 }
 

@@ -12,11 +12,7 @@
 
 constexpr std::size_t max_csv_line_width = [] {
   std::size_t width = columns.size() - 1;  // the commas
-  for (const column& c : columns) {
-    width += static_cast<std::size_t>(text_length(c.lowest) > text_length(c.highest)
-                                          ? text_length(c.lowest)
-                                          : text_length(c.highest));
-  }
+  for (const column& c : columns) width += static_cast<std::size_t>(text_length(widest_value(c)));
   return width;
 }();
 

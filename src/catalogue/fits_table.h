@@ -38,7 +38,6 @@ void put_fits_row(const star_record& record, unsigned char* out);
 class fits_checksum {
  public:
   void add(const unsigned char* bytes, std::size_t size);
-  void add(const fits_checksum& other);  // bytes that followed these, a whole number of words in
   uint32_t value() const;
 
  private:

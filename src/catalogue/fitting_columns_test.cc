@@ -12,6 +12,7 @@
 #include "catalogue/catalogue_line.h"
 #include "catalogue/columns.h"
 #include "catalogue/line_references.h"
+#include "catalogue/star_record_testing.h"
 #include "synthetic_records.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "catalogue/columns.h"
 #include "catalogue/correction.h"
 #include "catalogue/star_record.h"
+#include "catalogue/star_record_testing.h"
 
 // Each column "%*d" at its width, an offset byte 127 above its stored value.
 inline std::string printf_line(const star_record& r) {
@@ -62,7 +63,7 @@ inline star_record widest_fitting_record() {
 inline star_record widest_record() {
   star_record widest{};
   for (const column& c : columns) {
-    int32_t printed = text_length(c.lowest) >= text_length(c.highest) ? c.lowest : c.highest;
+    int32_t printed = widest_value(c);
     int32_t stored = c.kind == field_kind::offset_byte ? printed - offset_byte_base : printed;
     set_stored_value(widest, static_cast<std::size_t>(c.field - 1), stored);
   }

@@ -40,34 +40,7 @@ constexpr bool struct_follows_table() {
 }
 static_assert(struct_follows_table(), "star_record's fields must follow the column table");
 
-template <std::size_t... i>
-int32_t printed_value_of(const star_record& r, std::size_t column,
-                         std::index_sequence<i...> /*columns*/) {
-  int32_t value = 0;
-  (void)((column == i ? (value = printed_value<i>(r), true) : false) || ...);
-  return value;
-}
-
-template <std::size_t... i>
-void set_stored_value_of(star_record& r, std::size_t column, int32_t stored,
-                         std::index_sequence<i...> /*columns*/) {
-  (void)((column == i
-              ? (stored_value<i>(r) =
-                     static_cast<std::remove_reference_t<decltype(stored_value<i>(r))>>(stored),
-                 true)
-              : false) ||
-         ...);
-}
-
 }  // namespace
-
-int32_t printed_value(const star_record& r, std::size_t column) {
-  return printed_value_of(r, column, std::make_index_sequence<columns.size()>());
-}
-
-void set_stored_value(star_record& r, std::size_t column, int32_t stored) {
-  set_stored_value_of(r, column, stored, std::make_index_sequence<columns.size()>());
-}
 
 star_record decode_star_record(const unsigned char (&bytes)[star_record_size]) {
   star_record record;

@@ -79,11 +79,5 @@ constexpr int32_t printed_value(const star_record& r) {
   return stored_value<i>(r) + base;
 }
 
-// The same for a column chosen when the program runs, for tests and
-// references; column is from 0.
-int32_t printed_value(const star_record& r, std::size_t column);
-// Sets the stored value of column's field, cut to the field's size.
-void set_stored_value(star_record& r, std::size_t column, int32_t stored);
-
 // Every byte pattern is a star record.
 star_record decode_star_record(const unsigned char (&bytes)[star_record_size]);

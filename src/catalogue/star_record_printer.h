@@ -7,6 +7,7 @@
 
 #include "catalogue/columns.h"
 #include "catalogue/star_record.h"
+#include "catalogue/star_record_testing.h"
 
 inline void PrintTo(const star_record& r, std::ostream* out) {
   *out << "star_record{";

@@ -40,7 +40,7 @@ template <typename System>
 void write_line(converted_file<System>& file, catalogue_line& line) {
   std::memcpy(line.text() + line.length, line_end.data(), line_end.size());
   put_text(file.buffer, {line.text(), line.length + line_end.size()}, file);
-  if (file.character_device) write_out(file.buffer, file);
+  if (file.character_device) write_buffered(file.buffer, file);
 }
 
 // The zone file being read.
@@ -90,7 +90,7 @@ int32_t convert_records(System& system, zone_file& zone, converted_file<System>&
     at_end = at_end_of_zone(system, zone);
     io_check();
   }
-  write_out(converted.buffer, converted);
+  write_buffered(converted.buffer, converted);
   return stars;
 }
 

@@ -84,15 +84,15 @@ void write_text(console& c, std::string_view text) {
   put_text(c.output, text, standard_output(c));
 }
 
-void write_waiting_output(console& c) { write_out(c.output, standard_output(c)); }
+void write_waiting_output(console& c) { write_buffered(c.output, standard_output(c)); }
 
-void flush(console& c) {
+void flush_if_interactive(console& c) {
   if (c.output_opened && c.interactive) write_waiting_output(c);
 }
 
 void write_line_end(console& c) {
   write_text(c, "\r\n");
-  flush(c);
+  flush_if_interactive(c);
 }
 
 std::string read_reply(console& c) {

@@ -32,7 +32,7 @@ struct console {
 // Text with no line end.
 void write_text(console& c, std::string_view text);
 // Writes out the output buffer when standard output is interactive.
-void flush(console& c);
+void flush_if_interactive(console& c);
 // A carriage return and a line feed, then a flush.
 void write_line_end(console& c);
 // Writes out whatever waits in the output buffer.

@@ -141,7 +141,7 @@ TEST(ConsoleOutput, InteractiveConsoleWritesOutAtEveryFlushAndLineEnd) {
   system.output_kind = file_kind::character_device;
   console c(system);
   write_text(c, "zn = ");
-  flush(c);
+  flush_if_interactive(c);
   write_text(c, "Convert x");
   write_line_end(c);
   EXPECT_EQ(system.output_writes, (std::vector<std::string>{"zn = ", "Convert x\r\n"}));
@@ -153,7 +153,7 @@ TEST(ConsoleOutput, FileOrPipeGetsWholeBlocksAndTheRestAtTheEnd) {
   console c(system);
   std::string text(300, 'a');
   write_text(c, text);
-  flush(c);
+  flush_if_interactive(c);
   write_line_end(c);
   EXPECT_EQ(system.output_writes.size(), 2u);
   write_waiting_output(c);

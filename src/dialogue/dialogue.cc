@@ -28,7 +28,7 @@ void ask_setting(console& c, std::string_view prompt, std::string& setting) {
   write_text(c, prompt);
   write_text(c, setting);
   write_text(c, "   ");
-  flush(c);
+  flush_if_interactive(c);
   io_check();
   std::string reply = read_reply(c);
   io_check();
@@ -59,7 +59,7 @@ void run_dialogue(console& c) {
   io_check();
   for (;;) {
     write_text(c, "zn = ");
-    flush(c);
+    flush_if_interactive(c);
     io_check();
     int32_t zn = read_zone_number(c);
     io_check();

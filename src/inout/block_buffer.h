@@ -19,7 +19,7 @@ struct block_buffer {
 
 // write(data, size) sends bytes to the file and returns 0 or an error code.
 template <typename Write>
-void write_out(block_buffer& buffer, Write&& write) {
+void write_buffered(block_buffer& buffer, Write&& write) {
   if (buffer.fill == 0) return;
   int32_t error = write(buffer.data, buffer.fill);
   buffer.fill = 0;
@@ -35,6 +35,6 @@ void put_text(block_buffer& buffer, std::string_view text, Write&& write) {
     std::memcpy(buffer.data + buffer.fill, text.data(), taken);
     buffer.fill += static_cast<int32_t>(taken);
     text.remove_prefix(taken);
-    if (buffer.fill == block_size) write_out(buffer, write);
+    if (buffer.fill == block_size) write_buffered(buffer, write);
   }
 }

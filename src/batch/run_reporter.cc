@@ -1,0 +1,155 @@
+#include "batch/run_reporter.h"
+
+#include "batch/text_output.h"
+#include "inout/io_error.h"
+
+zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
+  zone_outcome outcome;
+  outcome.zone = task.job.zone;
+  outcome.zone_file = task.job.zone_file_name;
+  outcome.converted_file = to_standard_output ? "-" : task.job.converted_file_name;
+  outcome.status = task.status;
+  const zone_result& result = task.result;
+  switch (task.status) {
+    case zone_status::left_out:
+      outcome.reason = task.job.zone_file_name + ": not there";
+      break;
+    case zone_status::skipped:
+      outcome.reason = task.job.converted_file_name + ": there already";
+      break;
+    case zone_status::converted:
+      outcome.stars = result.stars;
+      if (result.bytes_ignored > 0) {
+        outcome.reason = ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored);
+      }
+      break;
+    case zone_status::to_convert:
+    case zone_status::missing:
+    case zone_status::failed:
+    case zone_status::refused:
+      outcome.reason = result.message;
+      break;
+  }
+  return outcome;
+}
+
+run_reporter::run_reporter(system_interface& system, const batch_settings& settings, bool shown,
+                           const converted_files_directory& directory, std::size_t zones,
+                           uint64_t bytes)
+    : system_(system),
+      settings_(settings),
+      directory_(directory),
+      display_(system, shown),
+      zones_(zones),
+      bytes_(bytes) {}
+
+void run_reporter::count_new_name(zone_task& task) {
+  task.renamed_as = renamed_count_.fetch_add(1) + 1;
+}
+
+void run_reporter::show_progress() { display_.update(counts()); }
+
+void run_reporter::erase_progress() { display_.erase(); }
+
+progress_counts run_reporter::counts() const {
+  return {zones_done_, zones_, progress_.stars.load(), progress_.bytes_read.load(), bytes_};
+}
+
+// A converted zone's new name reaches stable storage with its
+// directory's entries before the zone is said to be converted. One flush
+// serves every zone renamed before it began, so zones that end together
+// share it. A zone whose name the flush failed to keep is not converted:
+// a crash could still bring back the earlier file.
+void run_reporter::flush_directory_before_saying(zone_task& task) {
+  if (task.renamed_as == 0 || settings_.no_sync || task.renamed_as <= flushed_through_) return;
+  uint64_t renamed_before = renamed_count_.load();
+  int32_t error = system_.flush_directory(directory_.open, directory_.part);
+  if (error == 0) {
+    flushed_through_ = renamed_before;
+    return;
+  }
+  std::string directory = directory_.part.empty() ? "." : directory_.part;
+  task.result.message = directory + ": " + system_.reason_for(error) + " (the new name of " +
+                        task.job.converted_file_name + " may not be on disk)";
+  task.result.error = error;
+  task.status = zone_status::failed;
+}
+
+void run_reporter::report(zone_task& task) {
+  flush_directory_before_saying(task);
+  ++zones_done_;
+  display_.erase();
+  const zone_result& result = task.result;
+  std::string names = task.job.zone_file_name + " -> " + task.job.converted_file_name;
+  if (task.status == zone_status::left_out) {
+    // Counted in the summary alone.
+  } else if (task.status == zone_status::skipped) {
+    if (zone_lines()) say_on_output(names + ": skipped, there already\n");
+  } else if (result.output_failed) {
+    say_output_lost(result.error);
+  } else if (task.status == zone_status::converted && settings_.to_standard_output) {
+    // Standard output holds the records: the zone's line goes beside the
+    // failures.
+    if (!settings_.quiet) {
+      (void)write_lines(system_, text_stream::errors,
+                        task.job.zone_file_name + ": " + star_count(result.stars) + "\n");
+    }
+  } else if (task.status == zone_status::converted) {
+    if (zone_lines()) say_on_output(names + ": " + star_count(result.stars) + "\n");
+  } else {
+    (void)write_lines(system_, text_stream::errors, "zoneconv: " + result.message + "\n");
+    status_ = 1;
+  }
+  if (task.status == zone_status::converted && result.bytes_ignored > 0) {
+    (void)write_lines(
+        system_, text_stream::errors,
+        "zoneconv: " + ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored) + "\n");
+  }
+  display_.update(counts());
+}
+
+// Whether each converted or skipped zone gets its line on standard
+// output, which the report takes instead when it goes there.
+bool run_reporter::zone_lines() const { return !settings_.quiet && settings_.report != "-"; }
+
+void run_reporter::say_on_output(const std::string& line) {
+  if (output_lost_) return;
+  if (int32_t error = write_lines(system_, text_stream::output, line)) say_output_lost(error);
+}
+
+void run_reporter::say_output_lost(int32_t error) {
+  if (output_lost_) return;
+  output_lost_ = true;
+  status_ = 1;
+  lost_output_ = {0, "standard output: " + system_.reason_for(error), error, true};
+  output_closed_ =
+      settings_.to_standard_output && (error == error_no_data || error == error_broken_pipe);
+  if (output_closed_) return;
+  (void)write_lines(system_, text_stream::errors,
+                    "zoneconv: write error: " + system_.reason_for(error) + "\n");
+}
+
+// With --stdout, the zones that standard output did not take are not
+// converted, for the same reason as the one it failed in.
+void run_reporter::end(std::vector<zone_task>& tasks, report_destination& report) {
+  if (settings_.to_standard_output && output_lost_) {
+    for (zone_task& task : tasks) {
+      if (task.status != zone_status::to_convert) continue;
+      task.result = lost_output_;
+      task.status = zone_status::failed;
+    }
+  }
+  std::vector<zone_outcome> outcomes;
+  outcomes.reserve(tasks.size());
+  for (const zone_task& task : tasks) {
+    outcomes.push_back(outcome_of(task, settings_.to_standard_output));
+  }
+  if (!settings_.quiet && !output_closed_)
+    (void)write_lines(system_, text_stream::errors, summary_line(outcomes, false));
+  // Standard output that was lost has been said already.
+  if (settings_.report.empty() || (settings_.report == "-" && output_lost_)) return;
+  std::string failed = report.write(outcomes);
+  if (failed.empty()) return;
+  (void)write_lines(system_, text_stream::errors, "zoneconv: " + failed + "\n");
+  status_ = 1;
+}

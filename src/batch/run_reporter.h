@@ -1,0 +1,88 @@
+// What a batch run says, on the program's own thread: each zone's line in
+// the order listed (the directory of the converted files flushed first, so
+// that a converted zone is said only once its new name is on disk), the
+// progress display, standard output that is lost, and at the end the
+// summary line and the report table.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/block_conversion.h"
+#include "batch/converter.h"
+#include "batch/progress.h"
+#include "batch/report_table.h"
+#include "batch/run_summary.h"
+#include "platform/system.h"
+
+// The directory of the converted files, as the planner found it.
+struct converted_files_directory {
+  std::string part;        // of every converted file's name: "out/"; "" for the current one
+  file_id open = no_file;  // open on it while the zones are converted
+};
+
+// The outcome of a zone whose status is settled; its converted file "-"
+// when the records went to standard output.
+zone_outcome outcome_of(const zone_task& task, bool to_standard_output);
+
+class run_reporter {
+ public:
+  // bytes: of the listed zone files, for the time left on the display.
+  run_reporter(system_interface& system, const batch_settings& settings, bool shown,
+               const converted_files_directory& directory, std::size_t zones, uint64_t bytes);
+
+  // The zone's line: on standard output when converted or skipped, on
+  // standard error when not; a zone left out gets none. A converted zone
+  // whose new name the directory flush fails to keep is failed instead.
+  void report(zone_task& task);
+  // Counts the new name the zone's converted file took; from any thread.
+  void count_new_name(zone_task& task);
+
+  // Draws the progress display anew, or blanks it.
+  void show_progress();
+  void erase_progress();
+  // What the converters add to as they read.
+  conversion_progress& progress() { return progress_; }
+
+  // A line on standard output, unless it was lost.
+  void say_on_output(const std::string& line);
+  // Standard output that cannot be written is said once on standard
+  // error, and tried no more; with --stdout, a reader that went away ends
+  // the run as it ends cat, with nothing said.
+  void say_output_lost(int32_t error);
+  bool output_lost() const { return output_lost_; }
+  // With --stdout, standard output closed by its reader.
+  bool output_closed() const { return output_closed_; }
+
+  // After the last zone: a zone that standard output did not take fails
+  // for the reason it was lost; then the summary line and the report.
+  void end(std::vector<zone_task>& tasks, report_destination& report);
+
+  // 0, or 1 once a zone was missing, failed or refused, or a line or the
+  // report could not be written.
+  int status() const { return status_; }
+
+ private:
+  void flush_directory_before_saying(zone_task& task);
+  progress_counts counts() const;
+  bool zone_lines() const;
+
+  system_interface& system_;
+  const batch_settings& settings_;
+  const converted_files_directory& directory_;
+  progress_display display_;
+  std::size_t zones_;
+  uint64_t bytes_;
+  conversion_progress progress_;
+  std::size_t zones_done_ = 0;
+  std::atomic<uint64_t> renamed_count_{0};  // new names the run's zones took
+  uint64_t flushed_through_ = 0;            // new names on disk: the count before the last flush
+  bool output_lost_ = false;
+  zone_result lost_output_;     // what a zone that standard output did not take came to
+  bool output_closed_ = false;  // with --stdout, by a reader that went away
+  int status_ = 0;
+};

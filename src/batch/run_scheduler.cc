@@ -1,0 +1,186 @@
+// With more than one job, each converter takes the next zone not yet
+// taken, while the program's own thread reports the zones in the order
+// listed as they are done and keeps the progress display. With one job
+// everything runs on the program's own thread, as it does when the system
+// makes no thread for a converter.
+#include "batch/run_scheduler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "batch/text_output.h"
+#include "inout/io_error.h"
+#include "platform/interrupt.h"
+
+namespace {
+
+// The most files one converter has open at once: the zone file, the
+// converted file's name, and then a file left beside it or the new one.
+constexpr int descriptors_per_converter = 3;
+
+class scheduler {
+ public:
+  scheduler(system_interface& system, const batch_settings& settings,
+            const converted_files_directory& directory, std::vector<zone_task>& tasks,
+            run_reporter& reporter)
+      : system_(system),
+        settings_(settings),
+        directory_(directory),
+        tasks_(tasks),
+        reporter_(reporter) {}
+
+  void run() {
+    int jobs = settings_.to_standard_output ? 1 : settings_.jobs;
+    int by_descriptors = std::max(1, system_.spare_descriptors() / descriptors_per_converter);
+    jobs = std::min({jobs, static_cast<int>(tasks_.size()), interrupt_slots, by_descriptors});
+    if (jobs <= 1) {
+      run_alone();
+    } else {
+      run_on_threads(jobs);
+    }
+  }
+
+ private:
+  // The next zone not yet taken by any converter.
+  zone_task* next_task() {
+    // Records that standard output no longer takes are not made.
+    if (settings_.to_standard_output && reporter_.output_lost()) return nullptr;
+    std::size_t next = next_++;
+    return next < tasks_.size() ? &tasks_[next] : nullptr;
+  }
+
+  void convert(zone_task& task, conversion_blocks& blocks, int slot) {
+    task.result = convert_zone_in_blocks(
+        system_, task.job, blocks,
+        {slot, !settings_.no_sync, settings_.format, settings_.to_standard_output, directory_.open},
+        reporter_.progress());
+    task.status = status_of(task.result);
+    if (task.status == zone_status::converted && !settings_.to_standard_output) {
+      reporter_.count_new_name(task);
+    }
+  }
+
+  // A zone that fails for lack of descriptors while other converters hold
+  // theirs is converted again alone, once they have let them go and before
+  // any of them starts another zone; it fails for good only alone.
+  void convert_sharing_descriptors(zone_task& task, conversion_blocks& blocks, int slot) {
+    std::unique_lock<std::mutex> hold(lock_);
+    descriptors_let_go_.wait(hold, [this] { return waiting_to_be_alone_ == 0; });
+    convert_counted(hold, task, blocks, slot);
+    if (task.result.error != error_too_many_open_files) return;
+    ++waiting_to_be_alone_;
+    descriptors_let_go_.wait(hold, [this] { return converting_ == 0; });
+    convert_counted(hold, task, blocks, slot);
+    --waiting_to_be_alone_;
+    descriptors_let_go_.notify_all();
+  }
+
+  // Converts, counted meanwhile among the converters with files open.
+  void convert_counted(std::unique_lock<std::mutex>& hold, zone_task& task,
+                       conversion_blocks& blocks, int slot) {
+    ++converting_;
+    hold.unlock();
+    convert(task, blocks, slot);
+    hold.lock();
+    --converting_;
+    descriptors_let_go_.notify_all();
+  }
+
+  // One converter, on the program's own thread, which reports each zone
+  // as it is done.
+  void run_alone() {
+    reporter_.progress().tick = [this] { reporter_.show_progress(); };
+    conversion_blocks own;
+    run_converter(
+        own, [this] { return next_task(); },
+        [this](zone_task& task, conversion_blocks& blocks) { convert(task, blocks, 0); },
+        [this](zone_task& task) { reporter_.report(task); });
+  }
+
+  // A converter on each thread the system makes, up to jobs. Threads it
+  // will not make (a limit of processes or of memory) are said once, and
+  // the run goes on with those made; with none, on the program's own
+  // thread alone.
+  void run_on_threads(int jobs) {
+    // Each converter's blocks are made before its thread, so that memory
+    // short for them is a thread not made; reserved, so that none moves.
+    std::vector<conversion_blocks> converter_blocks;
+    converter_blocks.reserve(static_cast<std::size_t>(jobs));
+    std::vector<std::thread> converters;
+    converters.reserve(static_cast<std::size_t>(jobs));
+    std::error_code refused;
+    for (int slot = 0; slot < jobs && !refused; ++slot) {
+      try {
+        conversion_blocks& own = converter_blocks.emplace_back();
+        converters.emplace_back([this, slot, &own] {
+          run_converter(
+              own, [this] { return next_task(); },
+              [this, slot](zone_task& task, conversion_blocks& blocks) {
+                convert_sharing_descriptors(task, blocks, slot);
+              },
+              [this](zone_task& task) {
+                std::lock_guard<std::mutex> hold(lock_);
+                task.done = true;
+                finished_.notify_one();
+              });
+        });
+      } catch (const std::system_error& error) {
+        refused = error.code();
+      } catch (const std::bad_alloc&) {
+        refused = std::make_error_code(std::errc::not_enough_memory);
+      }
+    }
+    while (converter_blocks.size() > converters.size()) converter_blocks.pop_back();
+    if (refused) {
+      std::size_t started = std::max<std::size_t>(converters.size(), 1);
+      (void)write_lines(system_, text_stream::errors,
+                        "zoneconv: " + std::to_string(started) + " of " + std::to_string(jobs) +
+                            " jobs started: " + refused.message() + "\n");
+    }
+    if (converters.empty()) {
+      run_alone();
+      return;
+    }
+    for (zone_task& task : tasks_) {
+      std::unique_lock<std::mutex> hold(lock_);
+      while (!task.done) {
+        finished_.wait_for(hold, std::chrono::milliseconds(100));
+        hold.unlock();
+        reporter_.show_progress();
+        hold.lock();
+      }
+      hold.unlock();
+      reporter_.report(task);
+    }
+    for (std::thread& converter : converters) converter.join();
+  }
+
+  system_interface& system_;
+  const batch_settings& settings_;
+  const converted_files_directory& directory_;
+  std::vector<zone_task>& tasks_;
+  run_reporter& reporter_;
+
+  std::atomic<std::size_t> next_{0};
+  std::mutex lock_;
+  std::condition_variable finished_;
+  std::condition_variable descriptors_let_go_;
+  int converting_ = 0;           // converters with a zone's files open
+  int waiting_to_be_alone_ = 0;  // zones to convert again alone
+};
+
+}  // namespace
+
+void convert_zones(system_interface& system, const batch_settings& settings,
+                   const converted_files_directory& directory, std::vector<zone_task>& tasks,
+                   run_reporter& reporter) {
+  scheduler(system, settings, directory, tasks, reporter).run();
+}
