@@ -32,8 +32,7 @@
 #include "batch/text_output.h"
 #include "catalogue/csv_line.h"
 #include "inout/io_error.h"
-#include "platform/interrupt.h"
-#include "platform/temporary_name.h"
+#include "platform/converted_file_protocol.h"
 
 namespace {
 
@@ -140,7 +139,7 @@ class batch {
       outcomes.push_back(planned_outcome(system_, task, settings_.to_standard_output));
       const zone_outcome& planned = outcomes.back();
       if (!output_lost_) {
-        if (int32_t error = write_lines(system_, text_stream::output, plan_line(planned))) {
+        if (system_error error = write_lines(system_, text_stream::output, plan_line(planned))) {
           say_output_lost(error);
         }
       }
@@ -204,7 +203,7 @@ class batch {
       std::string what = "the converted file " + converted;
       what += *listed == place ? " is the zone file itself"
                                : " is the listed zone file " + tasks_[*listed].job.zone_file_name;
-      task.result = {0, task.job.zone_file_name + ": " + what, 0, false};
+      task.result = {0, task.job.zone_file_name + ": " + what, {}, false};
       task.settled = true;
     }
   }
@@ -214,8 +213,9 @@ class batch {
   // else empty. A device fails as a zone file on its own, before it is
   // read, so /dev/null as standard output stops no run.
   std::string output_refusal() {
-    if (system_.standard_output_kind() == file_kind::character_device) return {};
-    std::optional<file_identity> output = system_.standard_output_identity();
+    open_file_facts facts = system_.facts_of(system_.standard_handle(standard_stream::output));
+    if (facts.kind == file_kind::character_device) return {};
+    std::optional<file_identity> output = facts.identity;
     if (!output) return {};
     listed_files zone_files(system_);
     for (std::size_t place = 0; place < tasks_.size(); ++place) {
@@ -254,12 +254,11 @@ class batch {
   // meanwhile. Why the run stops when it cannot be, else empty.
   std::string open_directory() {
     opened_file opened = system_.open_directory(directory_part_);
-    if (opened.error == 0) {
+    if (!opened.error) {
       directory_ = opened.handle;
       return {};
     }
-    return (directory_part_.empty() ? "." : directory_part_) + ": " +
-           system_.reason_for(opened.error) +
+    return (directory_part_.empty() ? "." : directory_part_) + ": " + opened.error.reason +
            " (the directory of the converted files); no zone converted";
   }
 
@@ -267,13 +266,10 @@ class batch {
   // is removed when the zone's conversion holds its name, unless another
   // conversion still writes it.
   void find_left_files() {
-    std::unordered_map<std::string, std::vector<std::string>> by_stem;
-    for (std::string& name : system_.find_temporaries(directory_, directory_part_)) {
-      by_stem[std::string(stem_of_temporary(name))].push_back(std::move(name));
-    }
+    auto by_stem = left_files_by_stem(system_, directory_, directory_part_);
     if (by_stem.empty()) return;
     for (zone_task& task : tasks_) {
-      auto found = by_stem.find(system_.temporary_stem(task.job.converted_file_name));
+      auto found = by_stem.find(temporary_stem_of(task.job.converted_file_name));
       if (found != by_stem.end() && !task.settled) task.job.left_files = found->second;
     }
   }
@@ -284,7 +280,7 @@ class batch {
         {slot, !settings_.no_sync, settings_.format, settings_.to_standard_output, directory_},
         progress_);
     if (task.result.failure.empty() && !settings_.to_standard_output) {
-      task.renamed_as = renamed_count_.fetch_add(1) + 1;
+      task.renamed_as = new_names_.count_replacement();
     }
   }
 
@@ -295,7 +291,7 @@ class batch {
     std::unique_lock<std::mutex> hold(lock_);
     descriptors_let_go_.wait(hold, [this] { return waiting_to_be_alone_ == 0; });
     convert_counted(hold, task, blocks, slot);
-    if (task.result.error != error_too_many_open_files) return;
+    if (task.result.error.code != error_too_many_open_files) return;
     ++waiting_to_be_alone_;
     descriptors_let_go_.wait(hold, [this] { return converting_ == 0; });
     convert_counted(hold, task, blocks, slot);
@@ -386,8 +382,9 @@ class batch {
   // The CSV header line, once for every zone's lines.
   void write_records_header() {
     std::string header = csv_header() + "\r\n";
-    if (int32_t error =
-            system_.write_standard_output(header.data(), static_cast<int32_t>(header.size()))) {
+    if (system_error error =
+            system_.write_file(system_.standard_handle(standard_stream::output), header.data(),
+                               static_cast<int32_t>(header.size()))) {
       say_output_lost(error);
     }
   }
@@ -396,16 +393,16 @@ class batch {
   // error, and tried no more.
   // With --stdout the records were what it was for: a reader that went
   // away ends the run as it ends cat, with nothing said.
-  void say_output_lost(int32_t error) {
+  void say_output_lost(const system_error& error) {
     if (output_lost_) return;
     output_lost_ = true;
     status_ = 1;
-    lost_output_ = {0, "standard output: " + system_.reason_for(error), error, true};
-    output_closed_ =
-        settings_.to_standard_output && (error == error_no_data || error == error_broken_pipe);
+    lost_output_ = {0, "standard output: " + error.reason, error, true};
+    output_closed_ = settings_.to_standard_output &&
+                     (error.code == error_no_data || error.code == error_broken_pipe);
     if (output_closed_) return;
     (void)write_lines(system_, text_stream::errors,
-                      "zoneconv: write error: " + system_.reason_for(error) + "\n");
+                      "zoneconv: write error: " + error.reason + "\n");
   }
 
   // A converted zone's new name reaches stable storage with its
@@ -414,17 +411,13 @@ class batch {
   // share it. A zone whose name the flush failed to keep is not converted:
   // a crash could still bring back the earlier file.
   void flush_directory_before_saying(zone_task& task) {
-    if (task.renamed_as == 0 || settings_.no_sync || task.renamed_as <= flushed_through_) return;
-    uint64_t renamed_before = renamed_count_.load();
-    int32_t error = system_.flush_directory(directory_, directory_part_);
-    if (error == 0) {
-      flushed_through_ = renamed_before;
-      return;
-    }
+    if (task.renamed_as == 0 || settings_.no_sync) return;
+    system_error error = new_names_.make_sure_of(task.renamed_as, directory_, directory_part_);
+    if (!error) return;
     std::string directory = directory_part_.empty() ? "." : directory_part_;
-    task.result.failure = directory + ": " + system_.reason_for(error) + " (the new name of " +
+    task.result.failure = directory + ": " + error.reason + " (the new name of " +
                           task.job.converted_file_name + " may not be on disk)";
-    task.result.error = error;
+    task.result.error = std::move(error);
   }
 
   progress_counts counts() const {
@@ -475,7 +468,9 @@ class batch {
   // A line on standard output, unless it was lost.
   void say_on_output(const std::string& line) {
     if (output_lost_) return;
-    if (int32_t error = write_lines(system_, text_stream::output, line)) say_output_lost(error);
+    if (system_error error = write_lines(system_, text_stream::output, line)) {
+      say_output_lost(error);
+    }
   }
 
   system_interface& system_;
@@ -488,8 +483,7 @@ class batch {
   uint64_t bytes_ = 0;
   conversion_progress progress_;
   std::size_t zones_done_ = 0;
-  std::atomic<uint64_t> renamed_count_{0};  // new names the run's zones took
-  uint64_t flushed_through_ = 0;            // new names on disk: the count before the last flush
+  new_names_flush new_names_{system_};  // the new names the run's zones took, on disk
   bool output_lost_ = false;
   zone_result lost_output_;     // what a zone that standard output did not take came to
   bool output_closed_ = false;  // with --stdout, by a reader that went away
@@ -506,6 +500,7 @@ class batch {
 }  // namespace
 
 int run_batch(system_interface& system, const batch_settings& settings) {
-  bool shown = !settings.quiet && system.standard_error_is_terminal();
+  bool shown =
+      !settings.quiet && system.facts_of(system.standard_handle(standard_stream::error)).terminal;
   return batch(system, settings, shown).run(settings.jobs);
 }

@@ -8,8 +8,8 @@ std::string missing_directory(system_interface& system, const std::string& direc
   // name too long, no right to search it).
   std::string reason = "not found";
   opened_file opened = system.open_for_reading(directory_part);
-  if (opened.error != 0) {
-    reason = system.reason_for(opened.error);
+  if (opened.error) {
+    reason = opened.error.reason;
   } else {
     (void)system.close_file(opened.handle);
   }
