@@ -24,8 +24,8 @@ uint64_t zone_file_bytes(system_interface& system, const std::vector<zone_task>&
 // The CSV header line on standard output, once for every zone's lines.
 void write_records_header(system_interface& system, run_reporter& reporter) {
   std::string header = csv_header_line();
-  if (int32_t error =
-          system.write_standard_output(header.data(), static_cast<int32_t>(header.size()))) {
+  if (system_error error = system.write_file(system.standard_handle(standard_stream::output),
+                                             header.data(), static_cast<int32_t>(header.size()))) {
     reporter.say_output_lost(error);
   }
 }
@@ -33,7 +33,8 @@ void write_records_header(system_interface& system, run_reporter& reporter) {
 }  // namespace
 
 int run_batch(system_interface& system, const batch_settings& settings) {
-  bool shown = !settings.quiet && system.standard_error_is_terminal();
+  bool shown =
+      !settings.quiet && system.facts_of(system.standard_handle(standard_stream::error)).terminal;
   std::vector<zone_task> tasks = listed_tasks(settings);
   uint64_t bytes = shown ? zone_file_bytes(system, tasks) : 0;
   converted_files_directory directory = directory_of_converted_files(settings);

@@ -163,7 +163,7 @@ struct shared_test_system : test_system {
     }
     return opened;
   }
-  int32_t close_file(file_id id) override {
+  system_error close_file(file_id id) override {
     std::lock_guard<std::mutex> hold(lock);
     if (id == zone_1) zone_1 = no_file;
     return test_system::close_file(id);
@@ -176,17 +176,20 @@ struct shared_test_system : test_system {
     }
     return test_system::read_file(id, buffer, size);
   }
-  temporary_file create_beside(file_id directory, const std::string& name) override {
+  opened_file create_exclusive(file_id directory, const std::string& name) override {
     std::unique_lock<std::mutex> hold(lock);
-    if (name == "qzc002" && two_jobs) {
+    bool beside_qzc002 = name.starts_with("qzc002.");
+    if (beside_qzc002 && two_jobs) {
       asked.wait_for(hold, std::chrono::seconds(5), [this] { return zone_1_opened; });
     }
-    if (name == "qzc002" && (always_short || zone_1 != no_file)) {
+    if (beside_qzc002 && (always_short || zone_1 != no_file)) {
       ++refusals;
       asked.notify_all();
-      return {no_file, error_too_many_open_files, {}};
+      opened_file refused;
+      refused.error = error_of(error_too_many_open_files);
+      return refused;
     }
-    return test_system::create_beside(directory, name);
+    return test_system::create_exclusive(directory, name);
   }
 };
 

@@ -5,20 +5,27 @@
 #include "batch/record_output.h"
 #include "catalogue/correction.h"
 #include "inout/io_error.h"
-#include "platform/interrupt.h"
+#include "platform/converted_file_protocol.h"
 
 namespace {
 
-zone_result failed_because(const std::string& file, const std::string& reason, int32_t error = 0) {
-  return {0, file + ": " + reason, error, false};
+zone_result failed_because(const std::string& file, const std::string& reason,
+                           system_error error = {}) {
+  return {0, file + ": " + reason, std::move(error), false};
 }
 
 // The failure of a request, in the system's own words.
-zone_result failed(system_interface& system, const std::string& file, int32_t error) {
-  return failed_because(file, system.reason_for(error), error);
+zone_result failed(const std::string& file, const system_error& error) {
+  return failed_because(file, error.reason, error);
 }
 
-zone_result interrupted(const std::string& file) { return failed_because(file, "interrupted"); }
+// A step of the converted-file protocol that did not end done, for the
+// converted file.
+zone_result failed_step(const std::string& file, const protocol_step& step) {
+  if (step.interrupted) return failed_because(file, "interrupted");
+  if (step.in_use) return failed_because(file, "being written by another conversion");
+  return failed(file, step.error);
+}
 
 // Reads the zone to its end and puts every whole record in the format; a
 // part record at the end is ignored. The failure, if any.
@@ -32,7 +39,7 @@ zone_result convert_records_in_blocks(system_interface& system, file_id zone, co
   uint64_t stars = 0;
   for (;;) {
     transfer read = system.read_file(zone, input + carried, capacity - carried);
-    if (read.error != 0) return failed(system, job.zone_file_name, read.error);
+    if (read.error) return failed(job.zone_file_name, read.error);
     if (read.count == 0) break;
     int32_t filled = carried + read.count;
     int32_t records = filled / star_record_size;
@@ -49,18 +56,17 @@ zone_result convert_records_in_blocks(system_interface& system, file_id zone, co
     progress.bytes_read += static_cast<uint64_t>(read.count);
     progress.stars += static_cast<uint64_t>(records);
     if (progress.tick) progress.tick();
-    if (out.error() != 0) break;
+    if (out.error()) break;
   }
   out.finish(format, job.zone, stars);
-  if (out.error() != 0) {
+  if (out.error()) {
     bool to_output = out.to_standard_output();
-    zone_result lost =
-        failed(system, to_output ? "standard output" : job.converted_file_name, out.error());
+    zone_result lost = failed(to_output ? "standard output" : job.converted_file_name, out.error());
     lost.output_failed = to_output;
     return lost;
   }
   if (stars == 0) return failed_because(job.zone_file_name, "empty zone file (no whole record)");
-  return {stars, {}, 0, false, carried};
+  return {stars, {}, {}, false, carried};
 }
 
 // The zone's records into out, in the format: chosen once for the zone, so
@@ -81,109 +87,32 @@ zone_result convert_records_in_format(output_format format, system_interface& sy
   return convert_records_in_blocks<output_format::text>(system, zone, job, out, blocks, progress);
 }
 
-// The converted file's name while the zone is converted: held, and the
-// new file written beside it, in the run's directory of the converted
-// files. The new file stays open, and so held against other runs, until
-// it has taken the name. Whatever is not put in place by replace() goes
-// when this ends; every file made or put in place is so within a change
-// of the slot, so that an interrupt leaves none of them.
-class claimed_converted_file {
- public:
-  claimed_converted_file(system_interface& system, const std::string& name,
-                         const converter_settings& settings)
-      : system_(system), name_(name), slot_(settings.slot), directory_(settings.directory) {}
-  claimed_converted_file(const claimed_converted_file&) = delete;
-  claimed_converted_file& operator=(const claimed_converted_file&) = delete;
-
-  ~claimed_converted_file() {
-    slot_change change(slot_);
-    if (!part_.empty()) {
-      // Removed while still held, then let go.
-      (void)system_.remove_file(directory_, part_);
-      change.release(held_file_kind::temporary);
-    }
-    if (part_file_ != no_file) (void)system_.close_file(part_file_);
-    system_.end_claim(directory_, claim_, name_);
-    change.release(held_file_kind::placeholder);
-  }
-
-  // Holds the name, as the dialogue holds the file it writes.
-  zone_result claim() {
-    slot_change change(slot_);
-    if (change.interrupted()) return interrupted(name_);
-    claim_ = system_.claim_name(directory_, name_);
-    if (claim_.in_use) return failed_because(name_, "being written by another conversion");
-    if (claim_.error != 0) return failed(system_, name_, claim_.error);
-    if (claim_.created) change.hold(held_file_kind::placeholder, directory_, name_);
-    return {};
-  }
-
-  // The files that runs ended while converting into it left beside it,
-  // unless a conversion still writes them.
-  void remove_left(const std::vector<std::string>& left_files) {
-    for (const std::string& left : left_files) (void)system_.remove_if_left(directory_, left);
-  }
-
-  // The new file beside it, open for writing.
-  zone_result create_part(file_id& handle) {
-    slot_change change(slot_);
-    if (change.interrupted()) return interrupted(name_);
-    temporary_file part = system_.create_beside(directory_, name_);
-    if (part.error != 0) return failed(system_, name_, part.error);
-    part_ = part.name;
-    part_file_ = part.handle;
-    change.hold(held_file_kind::temporary, directory_, part_);
-    handle = part.handle;
-    return {};
-  }
-
-  // The complete new file takes the name, and is then closed.
-  zone_result replace(bool write_through) {
-    {
-      slot_change change(slot_);
-      if (change.interrupted()) return interrupted(name_);
-      if (int32_t error = system_.replace_claimed(directory_, part_, part_file_, claim_, name_,
-                                                  write_through)) {
-        return failed(system_, name_, error);
-      }
-      part_.clear();
-      change.release(held_file_kind::temporary);
-      change.release(held_file_kind::placeholder);
-    }
-    int32_t closed = system_.close_file(part_file_);
-    part_file_ = no_file;
-    if (closed != 0) return failed(system_, name_, closed);
-    return {};
-  }
-
- private:
-  system_interface& system_;
-  const std::string& name_;
-  int slot_;
-  file_id directory_;
-  name_claim claim_;
-  std::string part_;             // the new file's name while it is there
-  file_id part_file_ = no_file;  // the new file, open until it has the name
-};
+// Whether name, following links, is the file open as file: the same
+// name, another spelling of it, a hard or a symbolic link.
+bool designates_open_file(system_interface& system, const std::string& name, file_id file) {
+  std::optional<file_identity> named = system.identity_of(name);
+  return named && named == system.facts_of(file).identity;
+}
 
 // With the zone file open and the name held: the lines into the new file,
 // flushed, which then takes the name.
+
 zone_result convert_open_zone(system_interface& system, file_id zone, const zone_job& job,
-                              claimed_converted_file& converted, conversion_blocks& blocks,
+                              converted_file_replacement& converted, conversion_blocks& blocks,
                               const converter_settings& settings, conversion_progress& progress) {
-  file_id part = no_file;
-  if (zone_result made = converted.create_part(part); !made.message.empty()) return made;
+  const std::string& name = job.converted_file_name;
+  if (protocol_step made = converted.create_beside(); !made.done()) return failed_step(name, made);
+  file_id part = converted.new_file();
   record_output out(system, part, blocks.output.get(), conversion_blocks::output_size);
   out.begin(settings.format, true);
   zone_result result =
       convert_records_in_format(settings.format, system, zone, job, out, blocks, progress);
   if (result.message.empty() && settings.flush) {
-    if (int32_t error = system.flush_file(part))
-      result = failed(system, job.converted_file_name, error);
+    if (system_error error = system.flush_file(part)) result = failed(name, error);
   }
   if (!result.message.empty()) return result;
-  zone_result replaced = converted.replace(settings.flush);
-  return replaced.message.empty() ? result : replaced;
+  protocol_step replaced = converted.replace(settings.flush);
+  return replaced.done() ? result : failed_step(name, replaced);
 }
 
 }  // namespace
@@ -216,7 +145,7 @@ opened_zone open_zone_file(system_interface& system, const std::string& name) {
   }
   // Opened even when not found, for the system's own reason.
   zone.file = system.open_for_reading(name);
-  int32_t error = zone.file.error;
+  int32_t error = zone.file.error.code;  // the failure, if any, kept in zone.file
   if (error == 0 && zone.file.kind == file_kind::character_device) {
     (void)system.close_file(zone.file.handle);
     zone.file = {};
@@ -224,7 +153,7 @@ opened_zone open_zone_file(system_interface& system, const std::string& name) {
     return zone;
   }
   if (error == 0) return zone;
-  zone.open_failure = failed(system, name, error);
+  zone.open_failure = failed(name, zone.file.error);
   zone.open_failure.zone_file_missing =
       !zone.entry.found && (error == error_file_not_found || error == error_path_not_found);
   return zone;
@@ -242,11 +171,13 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
     record_output out(system, no_file, blocks.output.get(), conversion_blocks::output_size);
     result =
         convert_records_in_format(settings.format, system, zone.handle, job, out, blocks, progress);
-  } else if (system.designates_open_file(job.converted_file_name, zone.handle)) {
-    result = {0, converted_into_zone_file(job), 0, false};
+  } else if (designates_open_file(system, job.converted_file_name, zone.handle)) {
+    result = {0, converted_into_zone_file(job), {}, false};
   } else {
-    claimed_converted_file converted(system, job.converted_file_name, settings);
-    result = converted.claim();
+    converted_file_replacement converted(system, job.converted_file_name, settings.directory,
+                                         settings.slot);
+    protocol_step held = converted.hold_name();
+    result = held.done() ? zone_result{} : failed_step(job.converted_file_name, held);
     if (result.message.empty()) {
       // Held now: no conversion into this name writes any of them.
       converted.remove_left(job.left_files);

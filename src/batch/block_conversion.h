@@ -59,13 +59,15 @@ struct converter_settings {
   bool to_standard_output = false;
   // The directory of the converted files as the run opened it
   // (system_interface::open_directory); no_file: by their whole names.
+  // The converted files are written by the converted-file protocol
+  // (platform/converted_file_protocol.h).
   file_id directory = no_file;
 };
 
 struct zone_result {
   uint64_t stars = 0;
-  std::string message;         // empty when converted; else "file: reason"
-  int32_t error = 0;           // the system's code for that reason; 0 for one of the program's own
+  std::string message;  // empty when converted; else "file: reason"
+  system_error error;   // the system's failure behind that reason; none for the program's own
   bool output_failed = false;  // standard output refused the records
   int32_t bytes_ignored = 0;   // after the zone file's last whole record
   // No zone file there to read: no such entry, or a directory, as the

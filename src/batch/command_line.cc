@@ -243,10 +243,9 @@ std::string directory_without_separator(system_interface& system, const batch_se
 
 // A failed write is said on standard error.
 int write_to_standard_output(system_interface& system, std::string_view text) {
-  int32_t error = write_lines(system, text_stream::output, text);
-  if (error == 0) return 0;
-  (void)write_lines(system, text_stream::errors,
-                    "zoneconv: write error: " + system.reason_for(error) + "\n");
+  system_error error = write_lines(system, text_stream::output, text);
+  if (!error) return 0;
+  (void)write_lines(system, text_stream::errors, "zoneconv: write error: " + error.reason + "\n");
   return 1;
 }
 

@@ -41,7 +41,8 @@ void progress_display::update(const progress_counts& counts) {
   std::size_t length = line.size() - 1;
   if (length < length_) line.append(length_ - length, ' ');
   length_ = length;
-  (void)system_.write_standard_error(line.data(), static_cast<int32_t>(line.size()));
+  (void)system_.write_file(system_.standard_handle(standard_stream::error), line.data(),
+                           static_cast<int32_t>(line.size()));
 }
 
 void progress_display::erase() {
@@ -49,6 +50,7 @@ void progress_display::erase() {
   std::string blank(1, '\r');
   blank.append(length_, ' ');
   blank += '\r';
-  (void)system_.write_standard_error(blank.data(), static_cast<int32_t>(blank.size()));
+  (void)system_.write_file(system_.standard_handle(standard_stream::error), blank.data(),
+                           static_cast<int32_t>(blank.size()));
   length_ = 0;
 }

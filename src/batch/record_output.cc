@@ -27,7 +27,7 @@ void record_output::finish(output_format format, int32_t zone, uint64_t rows) {
     fill_ += static_cast<int32_t>(padding);
   }
   write_block();
-  if (format == output_format::fits && error_ == 0) {
+  if (format == output_format::fits && !error_) {
     std::string table = fits_table_header(zone, rows, data_sum_.value());
     error_ = system_.write_file_at(file_, table.data(), static_cast<int32_t>(table.size()),
                                    fits_block_size);
@@ -46,9 +46,9 @@ void record_output::write_block() {
                   static_cast<std::size_t>(fill_ - data_start_));
     data_start_ = 0;
   }
-  if (fill_ > 0 && error_ == 0) {
-    error_ = file_ == no_file ? system_.write_standard_output(block_, fill_)
-                              : system_.write_file(file_, block_, fill_);
+  if (fill_ > 0 && !error_) {
+    file_id to = file_ == no_file ? system_.standard_handle(standard_stream::output) : file_;
+    error_ = system_.write_file(to, block_, fill_);
   }
   fill_ = 0;
 }

@@ -56,7 +56,7 @@ class record_output {
   // for the zone and its rows.
   void finish(output_format format, int32_t zone, uint64_t rows);
 
-  int32_t error() const { return error_; }
+  const system_error& error() const { return error_; }
   bool to_standard_output() const { return file_ == no_file; }
 
  private:
@@ -76,7 +76,7 @@ class record_output {
   char* block_;
   int32_t size_;
   int32_t fill_ = 0;
-  int32_t error_ = 0;
+  system_error error_;
   // FITS: where the data start in the block (after the headers), and
   // their checksum so far.
   int32_t data_start_ = 0;

@@ -84,7 +84,7 @@ written through_block(output_format format, int32_t size, const std::vector<star
   out.begin(format, true);
   for (const star_record& r : records) put(out, format, r);
   out.finish(format, 7, records.size());
-  EXPECT_EQ(out.error(), 0);
+  EXPECT_EQ(out.error().code, 0);
   (void)system.close_file(file);
   return {system.contents("out"), system.file_write_sizes};
 }

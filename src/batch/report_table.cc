@@ -53,7 +53,7 @@ std::string report_destination::open(const std::string& name) {
   name_ = name;
   if (name == "-") return {};
   opened_file opened = system_.create_for_writing(name, no_file);
-  if (opened.error != 0) return name + ": " + system_.reason_for(opened.error);
+  if (opened.error) return name + ": " + opened.error.reason;
   file_ = opened.handle;
   return {};
 }
@@ -62,12 +62,13 @@ std::string report_destination::write(const std::vector<zone_outcome>& outcomes)
   std::string table = with_system_line_ends(report_table(outcomes));
   auto size = static_cast<int32_t>(table.size());
   if (name_ == "-") {
-    int32_t error = system_.write_standard_output(table.data(), size);
-    return error == 0 ? std::string() : "write error: " + system_.reason_for(error);
+    system_error error =
+        system_.write_file(system_.standard_handle(standard_stream::output), table.data(), size);
+    return !error ? std::string() : "write error: " + error.reason;
   }
-  int32_t error = system_.write_file(file_, table.data(), size);
-  int32_t closed = system_.close_file(file_);
+  system_error error = system_.write_file(file_, table.data(), size);
+  system_error closed = system_.close_file(file_);
   file_ = no_file;
-  if (error == 0) error = closed;
-  return error == 0 ? std::string() : name_ + ": " + system_.reason_for(error);
+  if (!error) error = std::move(closed);
+  return !error ? std::string() : name_ + ": " + error.reason;
 }

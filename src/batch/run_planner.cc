@@ -8,7 +8,7 @@
 #include "batch/text_output.h"
 #include "catalogue/star_record.h"
 #include "dialogue/file_names.h"
-#include "platform/temporary_name.h"
+#include "platform/converted_file_protocol.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ std::string missing_directory(system_interface& system, const std::string& direc
   // name too long, no right to search it).
   std::string reason = "not found";
   opened_file opened = system.open_for_reading(directory_part);
-  if (opened.error != 0) {
-    reason = system.reason_for(opened.error);
+  if (opened.error) {
+    reason = opened.error.reason;
   } else {
     (void)system.close_file(opened.handle);
   }
@@ -73,12 +73,11 @@ class planner {
   // meanwhile. Why the run stops when it cannot be, else empty.
   std::string open_directory() {
     opened_file opened = system_.open_directory(directory_.part);
-    if (opened.error == 0) {
+    if (!opened.error) {
       directory_.open = opened.handle;
       return {};
     }
-    return (directory_.part.empty() ? "." : directory_.part) + ": " +
-           system_.reason_for(opened.error) +
+    return (directory_.part.empty() ? "." : directory_.part) + ": " + opened.error.reason +
            " (the directory of the converted files); no zone converted";
   }
 
@@ -115,8 +114,9 @@ class planner {
   // else empty. A device fails as a zone file on its own, before it is
   // read, so /dev/null as standard output stops no run.
   std::string output_refusal() {
-    if (system_.standard_output_kind() == file_kind::character_device) return {};
-    std::optional<file_identity> output = system_.standard_output_identity();
+    open_file_facts facts = system_.facts_of(system_.standard_handle(standard_stream::output));
+    if (facts.kind == file_kind::character_device) return {};
+    std::optional<file_identity> output = facts.identity;
     if (!output) return {};
     std::optional<std::size_t> listed = zone_files().find(*output);
     if (!listed) return {};
@@ -155,7 +155,7 @@ class planner {
       std::optional<std::size_t> listed = zones.find(task.job.converted_file_name);
       if (!listed) continue;
       std::string other = *listed == place ? std::string() : tasks_[*listed].job.zone_file_name;
-      task.result = {0, converted_into_zone_file(task.job, other), 0, false};
+      task.result = {0, converted_into_zone_file(task.job, other), {}, false};
       task.status = zone_status::refused;
     }
   }
@@ -245,13 +245,10 @@ std::string plan_run(system_interface& system, const batch_settings& settings,
 
 void find_left_files(system_interface& system, const converted_files_directory& directory,
                      std::vector<zone_task>& tasks) {
-  std::unordered_map<std::string, std::vector<std::string>> by_stem;
-  for (std::string& name : system.find_temporaries(directory.open, directory.part)) {
-    by_stem[std::string(stem_of_temporary(name))].push_back(std::move(name));
-  }
+  auto by_stem = left_files_by_stem(system, directory.open, directory.part);
   if (by_stem.empty()) return;
   for (zone_task& task : tasks) {
-    auto found = by_stem.find(system.temporary_stem(task.job.converted_file_name));
+    auto found = by_stem.find(temporary_stem_of(task.job.converted_file_name));
     if (found != by_stem.end() && task.status == zone_status::to_convert) {
       task.job.left_files = found->second;
     }

@@ -44,7 +44,7 @@ run_reporter::run_reporter(system_interface& system, const batch_settings& setti
       bytes_(bytes) {}
 
 void run_reporter::count_new_name(zone_task& task) {
-  task.renamed_as = renamed_count_.fetch_add(1) + 1;
+  task.renamed_as = new_names_.count_replacement();
 }
 
 void run_reporter::show_progress() { display_.update(counts()); }
@@ -61,17 +61,13 @@ progress_counts run_reporter::counts() const {
 // share it. A zone whose name the flush failed to keep is not converted:
 // a crash could still bring back the earlier file.
 void run_reporter::flush_directory_before_saying(zone_task& task) {
-  if (task.renamed_as == 0 || settings_.no_sync || task.renamed_as <= flushed_through_) return;
-  uint64_t renamed_before = renamed_count_.load();
-  int32_t error = system_.flush_directory(directory_.open, directory_.part);
-  if (error == 0) {
-    flushed_through_ = renamed_before;
-    return;
-  }
+  if (task.renamed_as == 0 || settings_.no_sync) return;
+  system_error error = new_names_.make_sure_of(task.renamed_as, directory_.open, directory_.part);
+  if (!error) return;
   std::string directory = directory_.part.empty() ? "." : directory_.part;
-  task.result.message = directory + ": " + system_.reason_for(error) + " (the new name of " +
+  task.result.message = directory + ": " + error.reason + " (the new name of " +
                         task.job.converted_file_name + " may not be on disk)";
-  task.result.error = error;
+  task.result.error = std::move(error);
   task.status = zone_status::failed;
 }
 
@@ -114,19 +110,20 @@ bool run_reporter::zone_lines() const { return !settings_.quiet && settings_.rep
 
 void run_reporter::say_on_output(const std::string& line) {
   if (output_lost_) return;
-  if (int32_t error = write_lines(system_, text_stream::output, line)) say_output_lost(error);
+  if (system_error error = write_lines(system_, text_stream::output, line)) {
+    say_output_lost(error);
+  }
 }
 
-void run_reporter::say_output_lost(int32_t error) {
+void run_reporter::say_output_lost(const system_error& error) {
   if (output_lost_) return;
   output_lost_ = true;
   status_ = 1;
-  lost_output_ = {0, "standard output: " + system_.reason_for(error), error, true};
-  output_closed_ =
-      settings_.to_standard_output && (error == error_no_data || error == error_broken_pipe);
+  lost_output_ = {0, "standard output: " + error.reason, error, true};
+  output_closed_ = settings_.to_standard_output &&
+                   (error.code == error_no_data || error.code == error_broken_pipe);
   if (output_closed_) return;
-  (void)write_lines(system_, text_stream::errors,
-                    "zoneconv: write error: " + system_.reason_for(error) + "\n");
+  (void)write_lines(system_, text_stream::errors, "zoneconv: write error: " + error.reason + "\n");
 }
 
 // With --stdout, the zones that standard output did not take are not

@@ -17,6 +17,7 @@
 #include "batch/progress.h"
 #include "batch/report_table.h"
 #include "batch/run_summary.h"
+#include "platform/converted_file_protocol.h"
 #include "platform/system.h"
 
 // The directory of the converted files, as the planner found it.
@@ -53,7 +54,7 @@ class run_reporter {
   // Standard output that cannot be written is said once on standard
   // error, and tried no more; with --stdout, a reader that went away ends
   // the run as it ends cat, with nothing said.
-  void say_output_lost(int32_t error);
+  void say_output_lost(const system_error& error);
   bool output_lost() const { return output_lost_; }
   // With --stdout, standard output closed by its reader.
   bool output_closed() const { return output_closed_; }
@@ -79,8 +80,7 @@ class run_reporter {
   uint64_t bytes_;
   conversion_progress progress_;
   std::size_t zones_done_ = 0;
-  std::atomic<uint64_t> renamed_count_{0};  // new names the run's zones took
-  uint64_t flushed_through_ = 0;            // new names on disk: the count before the last flush
+  new_names_flush new_names_{system_};  // the new names the run's zones took, on disk
   bool output_lost_ = false;
   zone_result lost_output_;     // what a zone that standard output did not take came to
   bool output_closed_ = false;  // with --stdout, by a reader that went away

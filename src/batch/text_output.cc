@@ -12,9 +12,11 @@ std::string with_system_line_ends(std::string_view text) {
   return lines;
 }
 
-int32_t write_lines(system_interface& system, text_stream stream, std::string_view text) {
+system_error write_lines(system_interface& system, text_stream stream, std::string_view text) {
   std::string lines = with_system_line_ends(text);
   auto size = static_cast<int32_t>(lines.size());
-  return stream == text_stream::output ? system.write_standard_output(lines.data(), size)
-                                       : system.write_standard_error(lines.data(), size);
+  return system.write_file(
+      system.standard_handle(stream == text_stream::output ? standard_stream::output
+                                                           : standard_stream::error),
+      lines.data(), size);
 }

@@ -12,6 +12,6 @@ enum class text_stream { output, errors };
 // The text with each '\n' turned into the system's line end.
 std::string with_system_line_ends(std::string_view text);
 
-// Writes the lines of text, each ended by '\n'; the error code of a write
-// that failed, else 0.
-int32_t write_lines(system_interface& system, text_stream stream, std::string_view text);
+// Writes the lines of text, each ended by '\n'; the failure of a write
+// that failed.
+system_error write_lines(system_interface& system, text_stream stream, std::string_view text);

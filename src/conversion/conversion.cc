@@ -4,8 +4,7 @@
 //
 // A zone file on disk is read at the position the conversion keeps itself
 // and its size found by seeking its end, the cheapest requests there are;
-// a pipe or a device keeps the plain read and size requests. On the real
-// system, a final class, the calls of the loop are direct calls.
+// a pipe or a device keeps the plain read and size requests.
 #include "conversion/conversion.h"
 
 #include <cstring>
@@ -15,29 +14,26 @@
 #include "catalogue/star_record.h"
 #include "inout/block_buffer.h"
 #include "inout/io_check.h"
-#include "platform/real_system.h"
 
 namespace {
 
 constexpr std::string_view line_end = "\r\n";
 
 // The converted file while its zone is converted.
-template <typename System>
 struct converted_file {
-  System& system;
+  system_interface& system;
   file_id handle;
   bool character_device;
   block_buffer buffer;
 
   int32_t operator()(const char* data, int32_t size) {
-    return system.write_file(handle, data, size);
+    return system.write_file(handle, data, size).code;
   }
 };
 
 // The line goes into the buffer with its line end, which is put in the
 // room after its last column, so that it is copied in one piece.
-template <typename System>
-void write_line(converted_file<System>& file, catalogue_line& line) {
+void write_line(converted_file& file, catalogue_line& line) {
   std::memcpy(line.text() + line.length, line_end.data(), line_end.size());
   put_text(file.buffer, {line.text(), line.length + line_end.size()}, file);
   if (file.character_device) write_buffered(file.buffer, file);
@@ -51,28 +47,26 @@ struct zone_file {
 };
 
 // Reads the next record; a record cut short is I/O error 100.
-template <typename System>
-void read_record(System& system, zone_file& zone, unsigned char (&bytes)[star_record_size]) {
+void read_record(system_interface& system, zone_file& zone,
+                 unsigned char (&bytes)[star_record_size]) {
   transfer read = zone.on_disk
                       ? system.read_file_at(zone.handle, bytes, star_record_size, zone.position)
                       : system.read_file(zone.handle, bytes, star_record_size);
-  leave_io_error(read.error);
+  leave_io_error(read.error.code);
   if (read.count < star_record_size) leave_io_error(io_error_short_record);
   zone.position += star_record_size;
 }
 
 // The zone file is at its end when no whole record lies after its position.
-template <typename System>
-bool at_end_of_zone(System& system, const zone_file& zone) {
+bool at_end_of_zone(system_interface& system, const zone_file& zone) {
   file_size size = zone.on_disk ? system.size_at_end(zone.handle) : system.size_of(zone.handle);
-  leave_io_error(size.error);
+  leave_io_error(size.error.code);
   return zone.position / star_record_size >= size.bytes / star_record_size;
 }
 
 // The records from the first to the one that ends the zone file, each
 // with its I/O checks; the star count.
-template <typename System>
-int32_t convert_records(System& system, zone_file& zone, converted_file<System>& converted) {
+int32_t convert_records(system_interface& system, zone_file& zone, converted_file& converted) {
   int32_t stars = 0;
   bool at_end = false;
   while (!at_end) {
@@ -94,16 +88,14 @@ int32_t convert_records(System& system, zone_file& zone, converted_file<System>&
   return stars;
 }
 
-template <typename System>
-int32_t convert_records_of(System& system, zone_file& zone, file_id converted, bool device) {
-  converted_file<System> file{system, converted, device, {}};
-  return convert_records(system, zone, file);
-}
-
 // The names the dialogue's file interface takes: a longer one is refused
 // as a name the file system refuses (3), before the system sees it.
 opened_file opened_unless_too_long(const std::string& name, const auto& open) {
-  if (beyond_dialogue_name_length(name)) return {no_file, error_path_not_found, file_kind::unknown};
+  if (beyond_dialogue_name_length(name)) {
+    opened_file refused;
+    refused.error.code = error_path_not_found;
+    return refused;
+  }
   return open();
 }
 
@@ -119,14 +111,14 @@ int32_t convert_zone(system_interface& system, const std::string& zone_file_name
                      const std::string& converted_file_name) {
   opened_file zone = opened_unless_too_long(
       zone_file_name, [&] { return system.open_for_reading(zone_file_name); });
-  leave_io_error(zone.error);
+  leave_io_error(zone.error.code);
   io_check();
 
   opened_file created = opened_unless_too_long(converted_file_name, [&] {
     return system.create_for_writing(converted_file_name, zone.handle);
   });
-  leave_io_error(created.error);
-  if (created.error == 0 && created.kind == file_kind::unknown) {
+  leave_io_error(created.error.code);
+  if (!created.error && created.kind == file_kind::unknown) {
     (void)system.close_file(created.handle);  // 105 is the failure to report
     leave_io_error(io_error_unusable_output);
   }
@@ -134,12 +126,11 @@ int32_t convert_zone(system_interface& system, const std::string& zone_file_name
 
   zone_file zone_read{zone.handle, zone.kind == file_kind::disk};
   bool device = created.kind == file_kind::character_device;
-  auto* real = dynamic_cast<real_system*>(&system);
-  int32_t stars = real != nullptr ? convert_records_of(*real, zone_read, created.handle, device)
-                                  : convert_records_of(system, zone_read, created.handle, device);
-  leave_io_error(system.close_file(created.handle));
+  converted_file converted{system, created.handle, device, {}};
+  int32_t stars = convert_records(system, zone_read, converted);
+  leave_io_error(system.close_file(created.handle).code);
   io_check();
-  leave_io_error(system.close_file(zone.handle));
+  leave_io_error(system.close_file(zone.handle).code);
   io_check();
   return stars;
 }

@@ -16,17 +16,18 @@ constexpr unsigned char last_blank = 32;  // bytes 0 to 32 separate words
 bool refill(console& c) {
   c.input_position = c.input_fill = 0;
   if (!c.input_opened) {
-    if (!c.system.standard_input_available()) {
+    if (c.system.standard_handle(standard_stream::input) == no_file) {
       leave_io_error(io_error_no_standard_input);
       c.end_of_input = true;
       return false;
     }
     c.input_opened = true;
   }
-  transfer read = c.system.read_standard_input(c.input, block_size);
+  transfer read =
+      c.system.read_file(c.system.standard_handle(standard_stream::input), c.input, block_size);
   // A pipe whose writing end has closed is the end of input, not a failure.
-  if (read.error != error_broken_pipe) leave_io_error(read.error);
-  if (read.error != 0 || read.count == 0 || static_cast<unsigned char>(c.input[0]) == ctrl_z) {
+  if (read.error.code != error_broken_pipe) leave_io_error(read.error.code);
+  if (read.error || read.count == 0 || static_cast<unsigned char>(c.input[0]) == ctrl_z) {
     c.end_of_input = true;
     return false;
   }
@@ -61,13 +62,15 @@ void discard_rest_of_line(console& c) {
 
 // Where the output buffer's blocks go.
 auto standard_output(console& c) {
-  return
-      [&c](const char* data, int32_t size) { return c.system.write_standard_output(data, size); };
+  return [&c](const char* data, int32_t size) {
+    return c.system.write_file(c.system.standard_handle(standard_stream::output), data, size).code;
+  };
 }
 
 bool open_output(console& c) {
   if (c.output_opened) return true;
-  std::optional<file_kind> kind = c.system.standard_output_kind();
+  std::optional<file_kind> kind =
+      c.system.facts_of(c.system.standard_handle(standard_stream::output)).kind;
   if (!kind) {
     leave_io_error(io_error_unusable_output);
     return false;

@@ -14,23 +14,24 @@ namespace {
 // Writes the report: first what waits for standard output (whose failure
 // raises a new failure, reported instead), then the report in one request
 // and an empty line in a second. The outcome of those two is not examined.
-void write_report(console& c, const failure& f, const std::string& executable_path,
+void write_report(console& c, const failure& f, const executable_facts& executable,
                   const report_letters& letters) {
-  report_text report = compose_report(f, executable_path, c.system.load_base(), letters);
+  report_text report = compose_report(f, executable.path, executable.load_base, letters);
   if (c.output_opened) {
     write_waiting_output(c);
     io_check();
   }
-  (void)c.system.write_standard_output(report.text, static_cast<int32_t>(report.length));
-  (void)c.system.write_standard_output("\r\n", 2);
+  file_id output = c.system.standard_handle(standard_stream::output);
+  (void)c.system.write_file(output, report.text, static_cast<int32_t>(report.length));
+  (void)c.system.write_file(output, "\r\n", 2);
 }
 
 // Reports f, and any failure of the report's own first step in its place.
-void report_failure(console& c, failure f, const std::string& executable_path,
+void report_failure(console& c, failure f, const executable_facts& executable,
                     const report_letters& letters) {
   for (;;) {
     try {
-      write_report(c, f, executable_path, letters);
+      write_report(c, f, executable, letters);
       return;
     } catch (const failure& next) {
       f = next;
@@ -44,7 +45,7 @@ int run_program(system_interface& system, const report_letters& letters) {
   // Made before the dialogue: nothing may need memory to report its lack.
   // The frame's own entry stands for the place that found memory lacking.
   const failure no_memory = out_of_memory(reinterpret_cast<uintptr_t>(&run_program));
-  const std::string executable_path = system.executable_path();
+  const executable_facts executable = system.executable();
   io_error_number = 0;
   console c(system);
 
@@ -52,10 +53,10 @@ int run_program(system_interface& system, const report_letters& letters) {
   try {
     run_dialogue(c);
   } catch (const failure& f) {
-    report_failure(c, f, executable_path, letters);
+    report_failure(c, f, executable, letters);
     status = 1;
   } catch (const std::bad_alloc&) {
-    report_failure(c, no_memory, executable_path, letters);
+    report_failure(c, no_memory, executable, letters);
     status = 1;
   }
 

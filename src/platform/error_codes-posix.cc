@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -13,9 +14,7 @@ struct errno_row {
   int32_t code;
 };
 
-// An errno is turned into the code of its first row; a code whose errno
-// is not known (a failure another thread met, say) is said in the words
-// of the first errno that gives it.
+// An errno is turned into the code of its first row.
 // clang-format off
 constexpr errno_row errno_table[] = {
     {ENOENT, error_file_not_found},
@@ -49,6 +48,12 @@ constexpr errno_row errno_table[] = {
 };
 // clang-format on
 
+// strerror_r's text, from the GNU function or the POSIX one.
+[[maybe_unused]] std::string reason_text(const char* text, const char* /*buffer*/) { return text; }
+[[maybe_unused]] std::string reason_text(int error, const char* buffer) {
+  return error == 0 ? buffer : "unknown error";
+}
+
 bool parent_directory_exists(const std::string& name) {
   std::string::size_type slash = name.find_last_of('/');
   if (slash == std::string::npos) return true;  // the current directory
@@ -66,14 +71,20 @@ int32_t system_error_code(int errno_value) {
   return error_gen_failure;
 }
 
-int errno_of_code(int32_t code) {
-  for (const errno_row& row : errno_table) {
-    if (row.code == code) return row.errno_value;
-  }
-  return 0;
-}
-
 int32_t open_error_code(int errno_value, const std::string& name) {
   if (errno_value == ENOENT && !parent_directory_exists(name)) return error_path_not_found;
   return system_error_code(errno_value);
+}
+
+std::string words_of_errno(int errno_value) {
+  char buffer[256];
+  return reason_text(strerror_r(errno_value, buffer, sizeof buffer), buffer);
+}
+
+system_error error_of_errno(int errno_value) {
+  return {system_error_code(errno_value), words_of_errno(errno_value)};
+}
+
+system_error open_error_of_errno(int errno_value, const std::string& name) {
+  return {open_error_code(errno_value, name), words_of_errno(errno_value)};
 }

@@ -17,43 +17,35 @@ class real_system final : public system_interface {
   // but the standard handles taken here.
   real_system();
 
-  bool standard_input_available() override;
-  transfer read_standard_input(char* buffer, int32_t size) override;
-  std::optional<file_kind> standard_output_kind() override;
-  std::optional<file_identity> standard_output_identity() override;
-  int32_t write_standard_output(const char* data, int32_t size) override;
+  file_id standard_handle(standard_stream stream) override;
+  open_file_facts facts_of(file_id file) override;
   directory_entry find_entry(const std::string& name) override;
+  std::optional<file_identity> identity_of(const std::string& name) override;
   opened_file open_for_reading(const std::string& name) override;
   opened_file create_for_writing(const std::string& name, file_id keep) override;
   transfer read_file(file_id file, void* buffer, int32_t size) override;
-  int32_t write_file(file_id file, const char* data, int32_t size) override;
+  system_error write_file(file_id file, const char* data, int32_t size) override;
   file_size size_of(file_id file) override;
   transfer read_file_at(file_id file, void* buffer, int32_t size, uint64_t position) override;
   file_size size_at_end(file_id file) override;
-  int32_t write_file_at(file_id file, const char* data, int32_t size, uint64_t position) override;
-  int32_t close_file(file_id file) override;
-  bool standard_error_is_terminal() override;
-  int32_t write_standard_error(const char* data, int32_t size) override;
-  bool designates_open_file(const std::string& name, file_id file) override;
-  std::optional<file_identity> identity_of(const std::string& name) override;
+  system_error write_file_at(file_id file, const char* data, int32_t size,
+                             uint64_t position) override;
+  system_error flush_file(file_id file) override;
+  system_error close_file(file_id file) override;
   opened_file open_directory(const std::string& directory_part) override;
-  temporary_file create_beside(file_id directory, const std::string& name) override;
-  std::vector<std::string> find_temporaries(file_id directory,
-                                            const std::string& directory_part) override;
-  std::string temporary_stem(const std::string& name) override;
-  bool remove_if_left(file_id directory, const std::string& temporary) override;
-  name_claim claim_name(file_id directory, const std::string& name) override;
-  int32_t replace_claimed(file_id directory, const std::string& from, file_id from_file,
-                          name_claim& claim, const std::string& to, bool write_through) override;
-  void end_claim(file_id directory, name_claim& claim, const std::string& name) override;
-  int32_t flush_file(file_id file) override;
-  int32_t flush_directory(file_id directory, const std::string& directory_part) override;
-  int32_t remove_file(file_id directory, const std::string& name) override;
+  std::vector<std::string> list_directory(file_id directory,
+                                          const std::string& directory_part) override;
+  system_error flush_directory(file_id directory, const std::string& directory_part) override;
+  opened_file create_exclusive(file_id directory, const std::string& name) override;
+  name_hold hold_name(file_id directory, const std::string& name) override;
+  void release_name(file_id directory, name_hold& held, const std::string& name) override;
+  system_error replace_held(file_id directory, const std::string& from, file_id from_file,
+                            name_hold& held, const std::string& to, bool write_through) override;
+  bool remove_unless_held(file_id directory, const std::string& name) override;
+  system_error remove_file(file_id directory, const std::string& name) override;
   int spare_descriptors() override;
-  std::string reason_for(int32_t code) override;
   void end_as_closed_pipe_ends() override;
-  std::string executable_path() override;
-  uintptr_t load_base() override;
+  executable_facts executable() override;
 
  private:
   // The standard handles taken at start; no_file where the system could

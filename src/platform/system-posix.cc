@@ -1,6 +1,6 @@
 // The system interface on POSIX: plain descriptors, errno turned into the
-// program's error codes (and kept, for the system's own words), and the
-// file sharing of the converted file made of an advisory lock. Where the
+// program's error codes with the system's own words, and the file sharing
+// of the converted file made of an advisory lock. Where the
 // system lacks a first choice, the build says what to use instead
 // (cmake/posix-features.cmake).
 #include <dirent.h>
@@ -21,8 +21,9 @@
 #include <clocale>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "platform/error_codes.h"
 #include "platform/real_system.h"
@@ -42,34 +43,29 @@ namespace {
 // which refuses what it cannot take (ENAMETOOLONG).
 bool refused_name(const std::string& name) { return name.find('\0') != std::string::npos; }
 
-// The errno of this thread's last failed request and the code made of it,
-// for reason_for.
-struct failure_record {
-  int errno_value = 0;
-  int32_t code = 0;
-};
-constinit thread_local failure_record last_failure;
-
-int32_t failed_with(int errno_value) {
-  last_failure = {errno_value, system_error_code(errno_value)};
-  return last_failure.code;
-}
-
-int32_t open_failed_with(int errno_value, const std::string& name) {
-  last_failure = {errno_value, open_error_code(errno_value, name)};
-  return last_failure.code;
-}
+// The failure of the request that just failed.
+system_error failed() { return error_of_errno(errno); }
+system_error open_failed(const std::string& name) { return open_error_of_errno(errno, name); }
 
 // A code the program decides on for a failure of its own finding, with
-// the errno whose words say it.
-int32_t failed_as(int errno_value, int32_t code) {
-  last_failure = {errno_value, code};
-  return code;
+// the words of the errno that says it.
+system_error failed_as(int errno_value, int32_t code) {
+  return {code, words_of_errno(errno_value)};
 }
 
 // The code for a refused name, which the system never saw; its reason is
 // the one the system gives for an argument it cannot take.
-int32_t refused(const std::string& /*name*/) { return failed_as(EINVAL, error_path_not_found); }
+system_error refused() { return failed_as(EINVAL, error_path_not_found); }
+
+// A request made again for as long as a signal interrupts it: its result,
+// -1 with errno for any other failure.
+template <typename Request>
+auto retried_while_interrupted(Request request) {
+  for (;;) {
+    auto result = request();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
 
 bool descriptor_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
 
@@ -86,6 +82,10 @@ bool same_file(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+file_identity identity_in(const struct stat& status) {
+  return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
 file_kind kind_of(const struct stat& status) {
   if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) return file_kind::disk;
   if (S_ISCHR(status.st_mode)) return file_kind::character_device;
@@ -93,25 +93,26 @@ file_kind kind_of(const struct stat& status) {
   return file_kind::unknown;
 }
 
-int32_t write_all(int descriptor, const char* data, int32_t size) {
+// Every byte, at position when one is given, else at the file's own.
+system_error write_all(int descriptor, const char* data, int32_t size,
+                       std::optional<uint64_t> position = std::nullopt) {
   while (size > 0) {
-    ssize_t written = write(descriptor, data, static_cast<size_t>(size));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return failed_with(errno);
-    }
+    ssize_t written = retried_while_interrupted([&] {
+      return position ? pwrite(descriptor, data, static_cast<size_t>(size),
+                               static_cast<off_t>(*position))
+                      : write(descriptor, data, static_cast<size_t>(size));
+    });
+    if (written < 0) return failed();
     data += written;
     size -= static_cast<int32_t>(written);
+    if (position) *position += static_cast<uint64_t>(written);
   }
-  return 0;
+  return {};
 }
 
-transfer read_once(int descriptor, void* buffer, int32_t size) {
-  for (;;) {
-    ssize_t count = read(descriptor, buffer, static_cast<size_t>(size));
-    if (count >= 0) return {static_cast<int32_t>(count), 0};
-    if (errno != EINTR) return {0, failed_with(errno)};
-  }
+transfer counted(ssize_t count) {
+  if (count < 0) return {0, failed()};
+  return {static_cast<int32_t>(count), {}};
 }
 
 enum class lock_result { held, held_by_another, not_supported };
@@ -138,8 +139,8 @@ lock_result lock_whole_file(int descriptor) {
 
 // Another holder is a sharing violation; a file system without locks lets
 // the conversion go on unlocked.
-int32_t lock_against_writers(int descriptor) {
-  if (lock_whole_file(descriptor) != lock_result::held_by_another) return 0;
+system_error lock_against_writers(int descriptor) {
+  if (lock_whole_file(descriptor) != lock_result::held_by_another) return {};
   return failed_as(errno, error_sharing_violation);  // the lock's own refusal
 }
 
@@ -170,6 +171,15 @@ bool still_there(place at, const struct stat& status) {
          same_file(named, status);
 }
 
+// The directory itself, opened to be listed or flushed: from the run's
+// open directory, or by its name.
+int open_directory_again(file_id directory, const std::string& directory_part) {
+  return directory == no_file
+             ? open(directory_part.empty() ? "." : directory_part.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+             : openat(static_cast<int>(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The permissions a replaced converted file passes on.
 constexpr mode_t permission_bits = S_IRWXU | S_IRWXG | S_IRWXO;
 
@@ -178,22 +188,16 @@ constexpr mode_t permission_bits = S_IRWXU | S_IRWXG | S_IRWXO;
 // component alone in the run's directory, so the whole name has no limit.
 constexpr name_limits posix_name_limits = {NAME_MAX, SIZE_MAX};
 
-// strerror_r's text, from the GNU function or the POSIX one.
-[[maybe_unused]] std::string reason_text(const char* text, const char* /*buffer*/) { return text; }
-[[maybe_unused]] std::string reason_text(int error, const char* buffer) {
-  return error == 0 ? buffer : "unknown error";
-}
-
-opened_file failed(int32_t error) {
+opened_file failed_open(system_error error) {
   opened_file result;
-  result.error = error;
+  result.error = std::move(error);
   return result;
 }
 
 // A file opened but then refused is closed again before the failure is given.
-opened_file close_and_fail(int descriptor, int32_t error) {
+opened_file close_and_fail(int descriptor, system_error error) {
   close(descriptor);
-  return failed(error);
+  return failed_open(std::move(error));
 }
 
 }  // namespace
@@ -206,29 +210,29 @@ real_system::real_system()
   (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool real_system::standard_input_available() { return standard_input_ != no_file; }
-
-transfer real_system::read_standard_input(char* buffer, int32_t size) {
-  return read_once(STDIN_FILENO, buffer, size);
+file_id real_system::standard_handle(standard_stream stream) {
+  switch (stream) {
+    case standard_stream::input:
+      return standard_input_;
+    case standard_stream::output:
+      return standard_output_;
+    case standard_stream::error:
+      break;
+  }
+  // Written even when it was closed at the start: then to the null device
+  // held in its place, as the messages may be lost but stop nothing.
+  return standard_error_ != no_file ? standard_error_ : STDERR_FILENO;
 }
 
-std::optional<file_kind> real_system::standard_output_kind() {
+open_file_facts real_system::facts_of(file_id file) {
+  open_file_facts facts;
   struct stat status;
-  if (standard_output_ == no_file || fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
-  file_kind kind = kind_of(status);
-  if (kind == file_kind::unknown) return std::nullopt;
-  return kind;
-}
-
-std::optional<file_identity> real_system::standard_output_identity() {
-  struct stat status;
-  if (standard_output_ == no_file || fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
-  return file_identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
-}
-
-int32_t real_system::write_standard_output(const char* data, int32_t size) {
-  if (standard_output_ == no_file) return failed_with(EBADF);  // closed when the program started
-  return write_all(STDOUT_FILENO, data, size);
+  if (file != no_file && fstat(static_cast<int>(file), &status) == 0) {
+    if (file_kind kind = kind_of(status); kind != file_kind::unknown) facts.kind = kind;
+    facts.identity = identity_in(status);
+  }
+  facts.terminal = file != no_file && isatty(static_cast<int>(file)) == 1;
+  return facts;
 }
 
 directory_entry real_system::find_entry(const std::string& name) {
@@ -238,117 +242,93 @@ directory_entry real_system::find_entry(const std::string& name) {
           S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)};
 }
 
-opened_file real_system::open_for_reading(const std::string& name) {
-  if (refused_name(name)) return failed(refused(name));
-  int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return failed(open_failed_with(errno, name));
+std::optional<file_identity> real_system::identity_of(const std::string& name) {
   struct stat status;
-  if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, failed_with(errno));
-  return {descriptor, 0, kind_of(status)};
+  if (refused_name(name) || stat(name.c_str(), &status) != 0) return std::nullopt;
+  return identity_in(status);
+}
+
+opened_file real_system::open_for_reading(const std::string& name) {
+  if (refused_name(name)) return failed_open(refused());
+  int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return failed_open(open_failed(name));
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, failed());
+  return {descriptor, {}, kind_of(status), {}};
 }
 
 opened_file real_system::create_for_writing(const std::string& name, file_id keep) {
-  if (refused_name(name)) return failed(refused(name));
+  if (refused_name(name)) return failed_open(refused());
   // Opened without emptying: it may be the very file that must be kept.
   int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (descriptor < 0) return failed(open_failed_with(errno, name));
+  if (descriptor < 0) return failed_open(open_failed(name));
   struct stat status;
-  if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, failed_with(errno));
+  if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, failed());
   struct stat kept;
   if (fstat(static_cast<int>(keep), &kept) == 0 && same_file(kept, status)) {
     return close_and_fail(descriptor, failed_as(EBUSY, error_sharing_violation));
   }
-  if (int32_t error = lock_against_writers(descriptor)) return close_and_fail(descriptor, error);
+  if (system_error error = lock_against_writers(descriptor)) {
+    return close_and_fail(descriptor, std::move(error));
+  }
   // A batch conversion that held the file while this one opened it may
   // have put another in its place since: writing this one would be lost.
   if (S_ISREG(status.st_mode) && !still_named(name, status)) {
     return close_and_fail(descriptor, failed_as(EBUSY, error_sharing_violation));
   }
   if (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0) {
-    return close_and_fail(descriptor, failed_with(errno));
+    return close_and_fail(descriptor, failed());
   }
-  return {descriptor, 0, kind_of(status)};
+  return {descriptor, {}, kind_of(status), {}};
 }
 
 transfer real_system::read_file(file_id file, void* buffer, int32_t size) {
-  return read_once(static_cast<int>(file), buffer, size);
+  return counted(retried_while_interrupted(
+      [&] { return read(static_cast<int>(file), buffer, static_cast<size_t>(size)); }));
 }
 
-int32_t real_system::write_file(file_id file, const char* data, int32_t size) {
+system_error real_system::write_file(file_id file, const char* data, int32_t size) {
   return write_all(static_cast<int>(file), data, size);
 }
 
 file_size real_system::size_of(file_id file) {
   struct stat status;
-  if (fstat(static_cast<int>(file), &status) != 0) return {0, failed_with(errno)};
-  return {static_cast<uint64_t>(status.st_size), 0};
+  if (fstat(static_cast<int>(file), &status) != 0) return {0, failed()};
+  return {static_cast<uint64_t>(status.st_size), {}};
 }
 
 transfer real_system::read_file_at(file_id file, void* buffer, int32_t size, uint64_t position) {
-  for (;;) {
-    ssize_t count = pread(static_cast<int>(file), buffer, static_cast<size_t>(size),
-                          static_cast<off_t>(position));
-    if (count >= 0) return {static_cast<int32_t>(count), 0};
-    if (errno != EINTR) return {0, failed_with(errno)};
-  }
+  return counted(retried_while_interrupted([&] {
+    return pread(static_cast<int>(file), buffer, static_cast<size_t>(size),
+                 static_cast<off_t>(position));
+  }));
 }
 
-int32_t real_system::write_file_at(file_id file, const char* data, int32_t size,
-                                   uint64_t position) {
-  while (size > 0) {
-    ssize_t written = pwrite(static_cast<int>(file), data, static_cast<size_t>(size),
-                             static_cast<off_t>(position));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return failed_with(errno);
-    }
-    data += written;
-    size -= static_cast<int32_t>(written);
-    position += static_cast<uint64_t>(written);
-  }
-  return 0;
+system_error real_system::write_file_at(file_id file, const char* data, int32_t size,
+                                        uint64_t position) {
+  return write_all(static_cast<int>(file), data, size, position);
 }
 
 // lseek to the end costs no more than an empty call; fstat, more.
 file_size real_system::size_at_end(file_id file) {
   off_t end = lseek(static_cast<int>(file), 0, SEEK_END);
-  if (end < 0) return {0, failed_with(errno)};
-  return {static_cast<uint64_t>(end), 0};
+  if (end < 0) return {0, failed()};
+  return {static_cast<uint64_t>(end), {}};
 }
 
-int32_t real_system::close_file(file_id file) {
+system_error real_system::flush_file(file_id file) {
+  if (fdatasync(static_cast<int>(file)) != 0) return failed();
+  return {};
+}
+
+system_error real_system::close_file(file_id file) {
   // After EINTR the descriptor is closed all the same on Linux.
-  if (close(static_cast<int>(file)) != 0 && errno != EINTR) return failed_with(errno);
-  return 0;
-}
-
-bool real_system::standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
-
-int32_t real_system::write_standard_error(const char* data, int32_t size) {
-  return write_all(STDERR_FILENO, data, size);
-}
-
-bool real_system::designates_open_file(const std::string& name, file_id file) {
-  struct stat named;
-  struct stat open;
-  return !refused_name(name) && stat(name.c_str(), &named) == 0 &&
-         fstat(static_cast<int>(file), &open) == 0 && same_file(named, open);
-}
-
-std::optional<file_identity> real_system::identity_of(const std::string& name) {
-  struct stat status;
-  if (refused_name(name) || stat(name.c_str(), &status) != 0) return std::nullopt;
-  return file_identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
-}
-
-std::string real_system::temporary_stem(const std::string& name) {
-  std::string_view base = last_path_component(name);
-  return ::temporary_stem(std::string_view(name).substr(0, name.size() - base.size()), base, base,
-                          posix_name_limits);
+  if (close(static_cast<int>(file)) != 0 && errno != EINTR) return failed();
+  return {};
 }
 
 opened_file real_system::open_directory(const std::string& directory_part) {
-  if (refused_name(directory_part)) return failed(refused(directory_part));
+  if (refused_name(directory_part)) return failed_open(refused());
   const char* name = directory_part.empty() ? "." : directory_part.c_str();
   int descriptor = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
@@ -356,35 +336,15 @@ opened_file real_system::open_directory(const std::string& directory_part) {
   // are all the run needs of it.
   if (descriptor < 0 && errno == EACCES) descriptor = open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
-  if (descriptor < 0) return failed(open_failed_with(errno, directory_part));
-  return {descriptor, 0, file_kind::unknown};
+  if (descriptor < 0) return failed_open(open_failed(directory_part));
+  return {descriptor, {}, file_kind::unknown, {}};
 }
 
-temporary_file real_system::create_beside(file_id directory, const std::string& name) {
-  if (refused_name(name)) return {no_file, refused(name), {}};
-  std::string stem = temporary_stem(name);
-  for (;;) {
-    std::string candidate = temporary_name(stem);
-    place at = place_of(directory, candidate);
-    int descriptor = openat(at.directory, at.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno == EEXIST) continue;
-    if (descriptor < 0) return {no_file, open_failed_with(errno, candidate), {}};
-    // Held from the start: a later run removes only the files no one holds.
-    // Another run that took this one for such a file between the two
-    // requests holds it now, and removes it.
-    if (lock_against_writers(descriptor) == 0) return {descriptor, 0, candidate};
-    close(descriptor);
-  }
-}
-
-std::vector<std::string> real_system::find_temporaries(file_id directory,
-                                                       const std::string& directory_part) {
+std::vector<std::string> real_system::list_directory(file_id directory,
+                                                     const std::string& directory_part) {
   std::vector<std::string> found;
   // A listing of its own, since the stream takes its descriptor.
-  int listed = directory == no_file
-                   ? open(directory_part.empty() ? "." : directory_part.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                   : openat(static_cast<int>(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int listed = open_directory_again(directory, directory_part);
   if (listed < 0) return found;
   DIR* stream = fdopendir(listed);
   if (stream == nullptr) {
@@ -394,119 +354,129 @@ std::vector<std::string> real_system::find_temporaries(file_id directory,
   // Each stream is read by one thread only, which readdir allows.
   // cppcheck-suppress readdirCalled
   while (const dirent* entry = readdir(stream)) {
-    if (is_temporary_name(entry->d_name)) found.push_back(directory_part + entry->d_name);
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") found.push_back(directory_part + entry->d_name);
   }
   closedir(stream);
   return found;
 }
 
-bool real_system::remove_if_left(file_id directory, const std::string& temporary) {
-  place at = place_of(directory, temporary);
-  int descriptor = openat(at.directory, at.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  struct stat status;
-  // Only a lock shows that no conversion writes it.
-  bool left = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-              lock_whole_file(descriptor) == lock_result::held && still_there(at, status) &&
-              unlinkat(at.directory, at.name, 0) == 0;
-  close(descriptor);
-  return left;
+system_error real_system::flush_directory(file_id directory, const std::string& directory_part) {
+  if (directory != no_file && fsync(static_cast<int>(directory)) == 0) return {};
+  // Open only for its names (O_PATH), or none given: opened to be flushed,
+  // for the system's own reason when it cannot be.
+  if (directory != no_file && errno != EBADF) return failed();
+  int flushed = open_directory_again(directory, directory_part);
+  if (flushed < 0) return open_failed(directory_part);
+  system_error error = fsync(flushed) == 0 ? system_error{} : failed();
+  close(flushed);
+  return error;
 }
 
-name_claim real_system::claim_name(file_id directory, const std::string& name) {
-  name_claim claim;
+opened_file real_system::create_exclusive(file_id directory, const std::string& name) {
+  if (refused_name(name)) return failed_open(refused());
+  place at = place_of(directory, name);
+  int descriptor = openat(at.directory, at.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) return failed_open(open_failed(name));
+  // Held from the start: a later run removes only the files no one holds.
+  // Another run that took this one for such a file between the two
+  // requests holds it now, and removes it: for this run, the name was
+  // taken.
+  if (lock_against_writers(descriptor)) {
+    return close_and_fail(descriptor, failed_as(EEXIST, error_file_exists));
+  }
+  return {descriptor, {}, file_kind::disk, name};
+}
+
+name_hold real_system::hold_name(file_id directory, const std::string& name) {
+  name_hold held;
   if (refused_name(name)) {
-    claim.error = refused(name);
-    return claim;
+    held.error = refused();
+    return held;
   }
   place at = place_of(directory, name);
   for (;;) {
     // Without following a link, and without waiting for a pipe's reader.
     constexpr int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int descriptor = openat(at.directory, at.name, flags);
-    claim.created = descriptor < 0 && errno == ENOENT;
-    if (claim.created) descriptor = openat(at.directory, at.name, flags | O_CREAT | O_EXCL, 0666);
-    if (descriptor < 0 && claim.created && errno == EEXIST) continue;
+    held.created = descriptor < 0 && errno == ENOENT;
+    if (held.created) descriptor = openat(at.directory, at.name, flags | O_CREAT | O_EXCL, 0666);
+    if (descriptor < 0 && held.created && errno == EEXIST) continue;
     if (descriptor < 0 && (errno == ELOOP || errno == ENXIO)) return {};  // a link; a pipe
-    if (descriptor < 0) return {no_file, open_failed_with(errno, name), false, false};
+    if (descriptor < 0) return {no_file, open_failed(name), false, false};
     struct stat status;
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
       close(descriptor);  // a device or a pipe: nothing to hold
       return {};
     }
-    if (lock_against_writers(descriptor) != 0) {
+    if (system_error error = lock_against_writers(descriptor)) {
       close(descriptor);
-      return {no_file, error_sharing_violation, true, false};
+      return {no_file, std::move(error), true, false};
     }
     // Replaced before it was held: the file now there is the one to hold.
     if (!still_there(at, status)) {
       close(descriptor);
       continue;
     }
-    claim.handle = descriptor;
-    return claim;
+    held.handle = descriptor;
+    return held;
   }
 }
 
-int32_t real_system::replace_claimed(file_id directory, const std::string& from, file_id from_file,
-                                     name_claim& claim, const std::string& to,
-                                     bool /*write_through*/) {
+void real_system::release_name(file_id directory, name_hold& held, const std::string& name) {
+  if (held.handle == no_file) return;
+  struct stat status;
+  place at = place_of(directory, name);
+  if (held.created && fstat(static_cast<int>(held.handle), &status) == 0 &&
+      still_there(at, status)) {
+    (void)unlinkat(at.directory, at.name, 0);
+  }
+  close(static_cast<int>(held.handle));
+  held = {};
+}
+
+system_error real_system::replace_held(file_id directory, const std::string& from,
+                                       file_id from_file, name_hold& held, const std::string& to,
+                                       bool /*write_through*/) {
   // The replaced file's permissions on the new one: a file kept from
   // others stays so.
   struct stat replaced;
   struct stat made;
-  if (claim.handle != no_file && !claim.created &&
-      fstat(static_cast<int>(claim.handle), &replaced) == 0 &&
+  if (held.handle != no_file && !held.created &&
+      fstat(static_cast<int>(held.handle), &replaced) == 0 &&
       fstat(static_cast<int>(from_file), &made) == 0 &&
       (replaced.st_mode & permission_bits) != (made.st_mode & permission_bits) &&
       fchmod(static_cast<int>(from_file), replaced.st_mode & permission_bits) != 0) {
-    return failed_with(errno);
+    return failed();
   }
   place old_place = place_of(directory, from);
   place new_place = place_of(directory, to);
   if (renameat(old_place.directory, old_place.name, new_place.directory, new_place.name) != 0) {
-    return open_failed_with(errno, to);
+    return open_failed(to);
   }
   // Held until replaced: a dialogue that opened it meanwhile finds it gone.
-  if (claim.handle != no_file) close(static_cast<int>(claim.handle));
-  claim = {};
-  return 0;
+  if (held.handle != no_file) close(static_cast<int>(held.handle));
+  held = {};
+  return {};
 }
 
-void real_system::end_claim(file_id directory, name_claim& claim, const std::string& name) {
-  if (claim.handle == no_file) return;
+bool real_system::remove_unless_held(file_id directory, const std::string& name) {
+  place at = place_of(directory, name);
+  int descriptor = openat(at.directory, at.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
   struct stat status;
+  // Only a lock shows that no conversion writes it.
+  bool removed = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+                 lock_whole_file(descriptor) == lock_result::held && still_there(at, status) &&
+                 unlinkat(at.directory, at.name, 0) == 0;
+  close(descriptor);
+  return removed;
+}
+
+system_error real_system::remove_file(file_id directory, const std::string& name) {
   place at = place_of(directory, name);
-  if (claim.created && fstat(static_cast<int>(claim.handle), &status) == 0 &&
-      still_there(at, status)) {
-    (void)unlinkat(at.directory, at.name, 0);
-  }
-  close(static_cast<int>(claim.handle));
-  claim = {};
-}
-
-int32_t real_system::flush_file(file_id file) {
-  return fdatasync(static_cast<int>(file)) == 0 ? 0 : failed_with(errno);
-}
-
-int32_t real_system::flush_directory(file_id directory, const std::string& directory_part) {
-  if (directory != no_file && fsync(static_cast<int>(directory)) == 0) return 0;
-  // Open only for its names (O_PATH), or none given: opened to be flushed,
-  // for the system's own reason when it cannot be.
-  if (directory != no_file && errno != EBADF) return failed_with(errno);
-  int flushed = directory == no_file
-                    ? open(directory_part.empty() ? "." : directory_part.c_str(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                    : openat(static_cast<int>(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (flushed < 0) return open_failed_with(errno, directory_part);
-  int32_t error = fsync(flushed) == 0 ? 0 : failed_with(errno);
-  close(flushed);
-  return error;
-}
-
-int32_t real_system::remove_file(file_id directory, const std::string& name) {
-  place at = place_of(directory, name);
-  return unlinkat(at.directory, at.name, 0) == 0 ? 0 : failed_with(errno);
+  if (unlinkat(at.directory, at.name, 0) != 0) return failed();
+  return {};
 }
 
 int real_system::spare_descriptors() {
@@ -526,23 +496,16 @@ int real_system::spare_descriptors() {
   return spare > rlim_t(INT_MAX) ? INT_MAX : static_cast<int>(spare);
 }
 
-// The words of the errno the code was made of; where this thread's last
-// failure is not that code, those of the errno the code stands for first.
-std::string real_system::reason_for(int32_t code) {
-  int errno_value = last_failure.code == code ? last_failure.errno_value : errno_of_code(code);
-  if (errno_value == 0) return "system error " + std::to_string(code);
-  char buffer[256];
-  return reason_text(strerror_r(errno_value, buffer, sizeof buffer), buffer);
-}
-
 void real_system::end_as_closed_pipe_ends() {
   (void)std::signal(SIGPIPE, SIG_DFL);
   (void)std::raise(SIGPIPE);
 }
 
+namespace {
+
 // From the system's link to the running executable; where there is none,
 // or it cannot be read, the program goes by its own name.
-std::string real_system::executable_path() {
+std::string executable_path() {
 #ifdef ZONECONV_EXECUTABLE_LINK
   char path[4096];
   ssize_t length = readlink(ZONECONV_EXECUTABLE_LINK, path, sizeof path);
@@ -552,20 +515,22 @@ std::string real_system::executable_path() {
 }
 
 #ifdef ZONECONV_LOAD_BASE_BY_DLADDR
-namespace {
 // An object of the program's own, in the executable that dladdr describes.
 const char in_the_program = 0;
-}  // namespace
 
 // 0 should dladdr fail, and the report counts its addresses from 0.
-uintptr_t real_system::load_base() {
+uintptr_t load_base() {
   Dl_info found;
   if (dladdr(&in_the_program, &found) == 0) return 0;
   return reinterpret_cast<uintptr_t>(found.dli_fbase);
 }
 #else
-uintptr_t real_system::load_base() { return reinterpret_cast<uintptr_t>(&__executable_start); }
+uintptr_t load_base() { return reinterpret_cast<uintptr_t>(&__executable_start); }
 #endif
+
+}  // namespace
+
+executable_facts real_system::executable() { return {executable_path(), load_base()}; }
 
 std::string spelled_in_ansi_character_set(char32_t letter) {
   (void)std::setlocale(LC_CTYPE, "");
@@ -595,3 +560,9 @@ std::string_view last_path_component(std::string_view path) {
 }
 
 std::string component_as_compared(std::string_view component) { return std::string(component); }
+
+std::string temporary_stem_of(const std::string& name) {
+  std::string_view base = last_path_component(name);
+  return temporary_stem(std::string_view(name).substr(0, name.size() - base.size()), base, base,
+                        posix_name_limits);
+}

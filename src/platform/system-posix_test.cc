@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/error_codes.h"
 #include "platform/real_system.h"
 #include "platform/system.h"
 
@@ -54,12 +56,12 @@ TEST(PosixSystem, LoadBaseIsWhereTheProgramsFileIsMapped) {
   uintptr_t mapped = mapped_start_of_program();
   if (mapped == 0) GTEST_SKIP() << "no /proc/self/maps";
   real_system system;
-  EXPECT_EQ(system.load_base(), mapped);
+  EXPECT_EQ(system.executable().load_base, mapped);
 }
 
 TEST(PosixSystem, ExecutablePathIsThisProgramsFileOrElseTheProgramsName) {
   real_system system;
-  std::string path = system.executable_path();
+  std::string path = system.executable().path;
 #ifdef ZONECONV_EXECUTABLE_LINK
   EXPECT_EQ(path.front(), '/') << path;
   EXPECT_EQ(last_path_component(path), "zoneconv_tests");
@@ -75,37 +77,42 @@ TEST(PosixSystem, ExecutableNameFollowsTheLastSlash) {
   EXPECT_EQ(last_path_component("/opt/astro/zone\\conv"), "zone\\conv");
 }
 
-// Each code the POSIX layer gives, with the words of the errno it stands
-// for, as glibc spells them.
+// Each code the POSIX layer gives, with the errno it is made of and that
+// errno's words, as glibc spells them.
 struct code_reason {
+  int errno_value;
   int32_t code;
   const char* words;
 };
 // clang-format off
 constexpr code_reason code_reasons[] = {
-    {2, "No such file or directory"},    {3, "No such file or directory"},
-    {4, "Too many open files"},          {5, "Permission denied"},
-    {6, "Bad file descriptor"},          {8, "Cannot allocate memory"},
-    {21, "No such device or address"},   {32, "Device or resource busy"},
-    {80, "File exists"},                 {87, "Invalid argument"},
-    {112, "No space left on device"},    {232, "Broken pipe"},
-    {998, "Bad address"},                {1117, "Input/output error"},
+    {ENOENT, 2, "No such file or directory"},  {ENOTDIR, 3, "Not a directory"},
+    {EMFILE, 4, "Too many open files"},        {EACCES, 5, "Permission denied"},
+    {EBADF, 6, "Bad file descriptor"},         {ENOMEM, 8, "Cannot allocate memory"},
+    {ENXIO, 21, "No such device or address"},  {EBUSY, 32, "Device or resource busy"},
+    {EEXIST, 80, "File exists"},               {EINVAL, 87, "Invalid argument"},
+    {ENOSPC, 112, "No space left on device"},  {EPIPE, 232, "Broken pipe"},
+    {EFAULT, 998, "Bad address"},              {EIO, 1117, "Input/output error"},
 };
 // clang-format on
 
-TEST(PosixSystem, EveryCodeHasTheSystemsWordsOnAnyThreadAndAFailureItsOwn) {
+TEST(PosixSystem, EveryFailureCarriesItsCodeAndItsOwnErrnosWordsOnAnyThread) {
+  for (const code_reason& c : code_reasons) {
+    system_error error = error_of_errno(c.errno_value);
+    EXPECT_EQ(error.code, c.code) << c.words;
+    EXPECT_EQ(error.reason, c.words) << c.code;
+  }
   real_system system;
-  // A thread that has met no failure: what another thread met, say.
-  std::thread([&system] {
-    for (const code_reason& c : code_reasons) {
-      EXPECT_EQ(system.reason_for(c.code), c.words) << c.code;
-    }
-  }).join();
-  // A failure's own errno, where several give its code.
+  // A failure's own errno, where several give its code; made on another
+  // thread, and kept whatever fails after it.
   std::string directory = std::filesystem::temp_directory_path().string();
-  opened_file opened = system.create_for_writing(directory, no_file);
-  ASSERT_EQ(opened.error, 5);
-  EXPECT_EQ(system.reason_for(opened.error), "Is a directory");
+  opened_file opened;
+  std::thread([&] { opened = system.create_for_writing(directory, no_file); }).join();
+  opened_file missing = system.open_for_reading(directory + "/no-such-zone");
+  ASSERT_EQ(opened.error.code, 5);
+  EXPECT_EQ(opened.error.reason, "Is a directory");
+  EXPECT_EQ(missing.error.code, 2);
+  EXPECT_EQ(missing.error.reason, "No such file or directory");
 }
 
 TEST(PosixSystem, LettersAreUtf8UnderAUtf8LocaleAndLatin1Otherwise) {

@@ -1,6 +1,7 @@
 // The system interface on Windows: the Win32 calls themselves. A failed
-// request gives the system's own error code from GetLastError, unmapped;
-// the sharing modes of the two files are the system's own too.
+// request gives the system's own error code from GetLastError, unmapped,
+// with FormatMessageA's words for it; the sharing modes of the two files
+// are the system's own too.
 #include <windows.h>
 
 #include "inout/io_error.h"
@@ -10,14 +11,34 @@
 
 namespace {
 
-int32_t last_error() { return static_cast<int32_t>(GetLastError()); }
+// The system's words for a code: in English like the rest of the batch's
+// text, where the system has it.
+std::string words_of(DWORD code) {
+  char text[512];
+  constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD length = FormatMessageA(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                text, sizeof text, nullptr);
+  if (length == 0) length = FormatMessageA(flags, nullptr, code, 0, text, sizeof text, nullptr);
+  if (length == 0) return "system error " + std::to_string(code);
+  std::string reason(text, length);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason;
+}
+
+system_error error_of(DWORD code) { return {static_cast<int32_t>(code), words_of(code)}; }
+
+// The failure of the request that just failed.
+system_error last_error() { return error_of(GetLastError()); }
 
 HANDLE handle_of(file_id file) { return reinterpret_cast<HANDLE>(file); }
 file_id id_of(HANDLE handle) { return reinterpret_cast<file_id>(handle); }
 
 // A standard handle as the process got it; a missing or invalid one means
 // the system cannot supply that stream.
-file_id standard_handle(DWORD which) {
+file_id standard_handle_of(DWORD which) {
   HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return no_file;
   return id_of(handle);
@@ -36,36 +57,48 @@ file_kind kind_of(HANDLE handle) {
   }
 }
 
+std::optional<file_identity> identity_of_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) return std::nullopt;
+  return file_identity{information.dwVolumeSerialNumber,
+                       (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
 // A zero byte would cut the name short and name another file.
 bool holds_zero_byte(const std::string& name) { return name.find('\0') != std::string::npos; }
 
-int32_t write_all(HANDLE handle, const char* data, int32_t size) {
+// Every byte, at position when one is given, else at the file's own.
+system_error write_all(file_id file, const char* data, int32_t size,
+                       std::optional<uint64_t> position = std::nullopt) {
+  // no_file is the pseudo-handle of the process itself.
+  if (file == no_file) return error_of(ERROR_INVALID_HANDLE);
   while (size > 0) {
+    OVERLAPPED at{};
+    if (position) {
+      at.Offset = static_cast<DWORD>(*position);
+      at.OffsetHigh = static_cast<DWORD>(*position >> 32);
+    }
     DWORD written = 0;
-    if (!WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr)) return last_error();
+    if (!WriteFile(handle_of(file), data, static_cast<DWORD>(size), &written,
+                   position ? &at : nullptr)) {
+      return last_error();
+    }
     data += written;
     size -= static_cast<int32_t>(written);
+    if (position) *position += written;
   }
-  return 0;
+  return {};
 }
 
-transfer read_once(HANDLE handle, void* buffer, int32_t size) {
-  DWORD count = 0;
-  if (!ReadFile(handle, buffer, static_cast<DWORD>(size), &count, nullptr)) {
-    return {0, last_error()};
-  }
-  return {static_cast<int32_t>(count), 0};
-}
-
-opened_file failed(int32_t error) {
+opened_file failed_open(system_error error) {
   opened_file result;
-  result.error = error;
+  result.error = std::move(error);
   return result;
 }
 
 opened_file opened(HANDLE handle) {
-  if (handle == INVALID_HANDLE_VALUE) return failed(last_error());
-  return {id_of(handle), 0, kind_of(handle)};
+  if (handle == INVALID_HANDLE_VALUE) return failed_open(last_error());
+  return {id_of(handle), {}, kind_of(handle), {}};
 }
 
 // Whether name designates the file open as keep: by volume and file
@@ -88,39 +121,37 @@ bool is_open_file(const std::string& name, file_id keep) {
   return same;
 }
 
+// Names as the ANSI file functions take them: MAX_PATH with the end of
+// the name, and a last component of 255.
+constexpr name_limits windows_name_limits = {255, MAX_PATH - 1};
+
 }  // namespace
 
 real_system::real_system()
-    : standard_input_(standard_handle(STD_INPUT_HANDLE)),
-      standard_output_(standard_handle(STD_OUTPUT_HANDLE)),
-      standard_error_(standard_handle(STD_ERROR_HANDLE)) {}
+    : standard_input_(standard_handle_of(STD_INPUT_HANDLE)),
+      standard_output_(standard_handle_of(STD_OUTPUT_HANDLE)),
+      standard_error_(standard_handle_of(STD_ERROR_HANDLE)) {}
 
-bool real_system::standard_input_available() { return standard_input_ != no_file; }
-
-transfer real_system::read_standard_input(char* buffer, int32_t size) {
-  return read_once(handle_of(standard_input_), buffer, size);
-}
-
-std::optional<file_kind> real_system::standard_output_kind() {
-  if (standard_output_ == no_file) return std::nullopt;
-  file_kind kind = kind_of(handle_of(standard_output_));
-  if (kind == file_kind::unknown) return std::nullopt;
-  return kind;
-}
-
-std::optional<file_identity> real_system::standard_output_identity() {
-  BY_HANDLE_FILE_INFORMATION information;
-  if (standard_output_ == no_file ||
-      !GetFileInformationByHandle(handle_of(standard_output_), &information)) {
-    return std::nullopt;
+file_id real_system::standard_handle(standard_stream stream) {
+  switch (stream) {
+    case standard_stream::input:
+      return standard_input_;
+    case standard_stream::output:
+      return standard_output_;
+    case standard_stream::error:
+      break;
   }
-  return file_identity{information.dwVolumeSerialNumber,
-                       (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  return standard_error_;
 }
 
-int32_t real_system::write_standard_output(const char* data, int32_t size) {
-  if (standard_output_ == no_file) return error_invalid_handle;
-  return write_all(handle_of(standard_output_), data, size);
+open_file_facts real_system::facts_of(file_id file) {
+  open_file_facts facts;
+  if (file == no_file) return facts;
+  if (file_kind kind = kind_of(handle_of(file)); kind != file_kind::unknown) facts.kind = kind;
+  DWORD mode = 0;  // only asked: no console mode is changed
+  facts.terminal = GetConsoleMode(handle_of(file), &mode);
+  facts.identity = identity_of_handle(handle_of(file));
+  return facts;
 }
 
 directory_entry real_system::find_entry(const std::string& name) {
@@ -136,17 +167,28 @@ directory_entry real_system::find_entry(const std::string& name) {
   return {true, directory, directory ? 0 : size};
 }
 
+std::optional<file_identity> real_system::identity_of(const std::string& name) {
+  if (holds_zero_byte(name)) return std::nullopt;
+  HANDLE file = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<file_identity> identity = identity_of_handle(file);
+  CloseHandle(file);
+  return identity;
+}
+
 opened_file real_system::open_for_reading(const std::string& name) {
-  if (holds_zero_byte(name)) return failed(error_path_not_found);
+  if (holds_zero_byte(name)) return failed_open(error_of(ERROR_PATH_NOT_FOUND));
   // Others may go on reading and writing it, but not delete or rename it.
   return opened(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 opened_file real_system::create_for_writing(const std::string& name, file_id keep) {
-  if (holds_zero_byte(name)) return failed(error_path_not_found);
+  if (holds_zero_byte(name)) return failed_open(error_of(ERROR_PATH_NOT_FOUND));
   // Creating the zone file's own name would empty it, sharing allows it.
-  if (is_open_file(name, keep)) return failed(error_sharing_violation);
+  if (is_open_file(name, keep)) return failed_open(error_of(ERROR_SHARING_VIOLATION));
   // Others may read it, but not write, delete or rename it: a second
   // writer gets 32 from the system.
   return opened(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -154,17 +196,22 @@ opened_file real_system::create_for_writing(const std::string& name, file_id kee
 }
 
 transfer real_system::read_file(file_id file, void* buffer, int32_t size) {
-  return read_once(handle_of(file), buffer, size);
+  if (file == no_file) return {0, error_of(ERROR_INVALID_HANDLE)};
+  DWORD count = 0;
+  if (!ReadFile(handle_of(file), buffer, static_cast<DWORD>(size), &count, nullptr)) {
+    return {0, last_error()};
+  }
+  return {static_cast<int32_t>(count), {}};
 }
 
-int32_t real_system::write_file(file_id file, const char* data, int32_t size) {
-  return write_all(handle_of(file), data, size);
+system_error real_system::write_file(file_id file, const char* data, int32_t size) {
+  return write_all(file, data, size);
 }
 
 file_size real_system::size_of(file_id file) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(handle_of(file), &size)) return {0, last_error()};
-  return {static_cast<uint64_t>(size.QuadPart), 0};
+  return {static_cast<uint64_t>(size.QuadPart), {}};
 }
 
 transfer real_system::read_file_at(file_id file, void* buffer, int32_t size, uint64_t position) {
@@ -173,80 +220,28 @@ transfer real_system::read_file_at(file_id file, void* buffer, int32_t size, uin
   at.OffsetHigh = static_cast<DWORD>(position >> 32);
   DWORD count = 0;
   if (ReadFile(handle_of(file), buffer, static_cast<DWORD>(size), &count, &at)) {
-    return {static_cast<int32_t>(count), 0};
+    return {static_cast<int32_t>(count), {}};
   }
   // A read at the end of a file opened for plain reads says so instead.
-  if (GetLastError() == ERROR_HANDLE_EOF) return {0, 0};
+  if (GetLastError() == ERROR_HANDLE_EOF) return {0, {}};
   return {0, last_error()};
 }
 
 file_size real_system::size_at_end(file_id file) { return size_of(file); }
 
-int32_t real_system::write_file_at(file_id file, const char* data, int32_t size,
-                                   uint64_t position) {
-  while (size > 0) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    DWORD written = 0;
-    if (!WriteFile(handle_of(file), data, static_cast<DWORD>(size), &written, &at)) {
-      return last_error();
-    }
-    data += written;
-    size -= static_cast<int32_t>(written);
-    position += written;
-  }
-  return 0;
+system_error real_system::write_file_at(file_id file, const char* data, int32_t size,
+                                        uint64_t position) {
+  return write_all(file, data, size, position);
 }
 
-int32_t real_system::close_file(file_id file) {
-  return CloseHandle(handle_of(file)) ? 0 : last_error();
+system_error real_system::flush_file(file_id file) {
+  if (!FlushFileBuffers(handle_of(file))) return last_error();
+  return {};
 }
 
-bool real_system::standard_error_is_terminal() {
-  DWORD mode = 0;  // only asked: no console mode is changed
-  return standard_error_ != no_file && GetConsoleMode(handle_of(standard_error_), &mode);
-}
-
-int32_t real_system::write_standard_error(const char* data, int32_t size) {
-  if (standard_error_ == no_file) return error_invalid_handle;
-  return write_all(handle_of(standard_error_), data, size);
-}
-
-bool real_system::designates_open_file(const std::string& name, file_id file) {
-  return !holds_zero_byte(name) && is_open_file(name, file);
-}
-
-namespace {
-
-// Names as the ANSI file functions take them: MAX_PATH with the end of
-// the name, and a last component of 255.
-constexpr name_limits windows_name_limits = {255, MAX_PATH - 1};
-
-std::string_view directory_part_of(const std::string& name) {
-  return std::string_view(name).substr(0, name.size() - last_path_component(name).size());
-}
-
-}  // namespace
-
-std::optional<file_identity> real_system::identity_of(const std::string& name) {
-  if (holds_zero_byte(name)) return std::nullopt;
-  HANDLE file = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION information;
-  bool known = GetFileInformationByHandle(file, &information);
-  CloseHandle(file);
-  if (!known) return std::nullopt;
-  return file_identity{information.dwVolumeSerialNumber,
-                       (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
-}
-
-std::string real_system::temporary_stem(const std::string& name) {
-  std::string_view base = last_path_component(name);
-  return ::temporary_stem(directory_part_of(name), base, component_as_compared(base),
-                          windows_name_limits);
+system_error real_system::close_file(file_id file) {
+  if (!CloseHandle(handle_of(file))) return last_error();
+  return {};
 }
 
 // Win32 has no call that opens or renames a file by its name in a
@@ -254,37 +249,22 @@ std::string real_system::temporary_stem(const std::string& name) {
 // sharing its removal, so that it cannot be renamed or removed while the
 // run writes into it, and the names are looked up whole.
 opened_file real_system::open_directory(const std::string& directory_part) {
-  if (holds_zero_byte(directory_part)) return failed(error_path_not_found);
+  if (holds_zero_byte(directory_part)) return failed_open(error_of(ERROR_PATH_NOT_FOUND));
   HANDLE directory = CreateFileA(directory_part.empty() ? "." : directory_part.c_str(),
                                  FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return failed(last_error());
-  return {id_of(directory), 0, file_kind::unknown};
+  if (directory == INVALID_HANDLE_VALUE) return failed_open(last_error());
+  return {id_of(directory), {}, file_kind::unknown, {}};
 }
 
-temporary_file real_system::create_beside(file_id /*directory*/, const std::string& name) {
-  if (holds_zero_byte(name)) return {no_file, error_path_not_found, {}};
-  std::string stem = temporary_stem(name);
-  for (;;) {
-    std::string candidate = temporary_name(stem);
-    // Shared for deleting, so that an interrupt can remove it while open;
-    // not for writing, so that a later run never takes it for one left.
-    HANDLE file = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return {id_of(file), 0, candidate};
-    if (GetLastError() != ERROR_FILE_EXISTS) return {no_file, last_error(), {}};
-  }
-}
-
-std::vector<std::string> real_system::find_temporaries(file_id /*directory*/,
-                                                       const std::string& directory_part) {
+std::vector<std::string> real_system::list_directory(file_id /*directory*/,
+                                                     const std::string& directory_part) {
   std::vector<std::string> found;
   WIN32_FIND_DATAA entry;
   HANDLE search = FindFirstFileA((directory_part + "*").c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return found;
   do {
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        is_temporary_name(entry.cFileName)) {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       found.push_back(directory_part + entry.cFileName);
     }
   } while (FindNextFileA(search, &entry));
@@ -292,21 +272,27 @@ std::vector<std::string> real_system::find_temporaries(file_id /*directory*/,
   return found;
 }
 
-bool real_system::remove_if_left(file_id /*directory*/, const std::string& temporary) {
-  // Refused by the sharing of a file still open for writing; else removed
-  // when closed.
-  HANDLE file = CreateFileA(temporary.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return true;
+// MoveFileExA writes each replacement through.
+system_error real_system::flush_directory(file_id /*directory*/,
+                                          const std::string& /*directory_part*/) {
+  return {};
 }
 
-name_claim real_system::claim_name(file_id /*directory*/, const std::string& name) {
-  name_claim claim;
+opened_file real_system::create_exclusive(file_id /*directory*/, const std::string& name) {
+  if (holds_zero_byte(name)) return failed_open(error_of(ERROR_PATH_NOT_FOUND));
+  // Shared for deleting, so that an interrupt can remove it while open;
+  // not for writing, so that a later run never takes it for one left.
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failed_open(last_error());
+  return {id_of(file), {}, file_kind::disk, name};
+}
+
+name_hold real_system::hold_name(file_id /*directory*/, const std::string& name) {
+  name_hold held;
   if (holds_zero_byte(name)) {
-    claim.error = error_path_not_found;
-    return claim;
+    held.error = error_of(ERROR_PATH_NOT_FOUND);
+    return held;
   }
   for (;;) {
     // Written by no one else meanwhile, as the dialogue's sharing holds
@@ -316,99 +302,80 @@ name_claim real_system::claim_name(file_id /*directory*/, const std::string& nam
                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE file = open_with(OPEN_EXISTING);
-    claim.created = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND;
-    if (claim.created) file = open_with(CREATE_NEW);
-    if (file == INVALID_HANDLE_VALUE && claim.created && GetLastError() == ERROR_FILE_EXISTS) {
+    held.created = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (held.created) file = open_with(CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE && held.created && GetLastError() == ERROR_FILE_EXISTS) {
       continue;
     }
     if (file == INVALID_HANDLE_VALUE) {
-      claim.error = last_error();
-      claim.in_use = claim.error == ERROR_SHARING_VIOLATION;
-      claim.created = false;
-      return claim;
+      held.error = last_error();
+      held.in_use = held.error.code == ERROR_SHARING_VIOLATION;
+      held.created = false;
+      return held;
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {
       CloseHandle(file);  // a device: nothing to hold
       return {};
     }
-    claim.handle = id_of(file);
-    return claim;
+    held.handle = id_of(file);
+    return held;
   }
+}
+
+void real_system::release_name(file_id /*directory*/, name_hold& held, const std::string& name) {
+  // A file made by the hold goes; one that another program has opened
+  // since without sharing its removal stays.
+  if (held.created) (void)DeleteFileA(name.c_str());
+  if (held.handle != no_file) CloseHandle(handle_of(held.handle));
+  held = {};
 }
 
 // The new file keeps its own attributes: the one permission that Windows
 // keeps among them, read-only, never reaches a replacement, since the
-// claim of a read-only file is refused as the dialogue refuses it; and
+// hold of a read-only file is refused as the dialogue refuses it; and
 // its access rights are those it was made with in the directory.
-int32_t real_system::replace_claimed(file_id /*directory*/, const std::string& from,
-                                     file_id /*from_file*/, name_claim& claim,
-                                     const std::string& to, bool write_through) {
+system_error real_system::replace_held(file_id /*directory*/, const std::string& from,
+                                       file_id /*from_file*/, name_hold& held,
+                                       const std::string& to, bool write_through) {
   // A file open here cannot be replaced; a dialogue that opens it in the
   // moment between keeps it, and the replacement is refused. The new file
   // stays open: shared for deleting, it can be renamed.
-  if (claim.handle != no_file) CloseHandle(handle_of(claim.handle));
-  claim.handle = no_file;
+  if (held.handle != no_file) CloseHandle(handle_of(held.handle));
+  held.handle = no_file;
   DWORD flags = MOVEFILE_REPLACE_EXISTING | (write_through ? MOVEFILE_WRITE_THROUGH : 0);
   if (!MoveFileExA(from.c_str(), to.c_str(), flags)) return last_error();
-  claim = {};
-  return 0;
+  held = {};
+  return {};
 }
 
-void real_system::end_claim(file_id /*directory*/, name_claim& claim, const std::string& name) {
-  // A file made by the claim goes; one that another program has opened
-  // since without sharing its removal stays.
-  if (claim.created) (void)DeleteFileA(name.c_str());
-  if (claim.handle != no_file) CloseHandle(handle_of(claim.handle));
-  claim = {};
+bool real_system::remove_unless_held(file_id /*directory*/, const std::string& name) {
+  // Refused by the sharing of a file still open for writing; else removed
+  // when closed.
+  HANDLE file = CreateFileA(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
 }
 
-int32_t real_system::flush_file(file_id file) {
-  return FlushFileBuffers(handle_of(file)) ? 0 : last_error();
-}
-
-// MoveFileExA writes each replacement through.
-int32_t real_system::flush_directory(file_id /*directory*/, const std::string& /*directory_part*/) {
-  return 0;
-}
-
-int32_t real_system::remove_file(file_id /*directory*/, const std::string& name) {
-  return DeleteFileA(name.c_str()) ? 0 : last_error();
+system_error real_system::remove_file(file_id /*directory*/, const std::string& name) {
+  if (!DeleteFileA(name.c_str())) return last_error();
+  return {};
 }
 
 // Windows has no limit of open handles that a conversion would meet.
 int real_system::spare_descriptors() { return 1 << 20; }
 
-std::string real_system::reason_for(int32_t code) {
-  char text[512];
-  auto code_word = static_cast<DWORD>(code);
-  constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-  // In English like the rest of the batch's text, where the system has it.
-  DWORD length =
-      FormatMessageA(flags, nullptr, code_word, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text,
-                     sizeof text, nullptr);
-  if (length == 0)
-    length = FormatMessageA(flags, nullptr, code_word, 0, text, sizeof text, nullptr);
-  if (length == 0) return "system error " + std::to_string(code);
-  std::string reason(text, length);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  return reason;
-}
-
 // Windows has no signal for it: the status says it.
 void real_system::end_as_closed_pipe_ends() {}
 
-std::string real_system::executable_path() {
+executable_facts real_system::executable() {
+  executable_facts facts;
   char path[MAX_PATH + 1];
   DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return "zoneconv.exe";
-  return std::string(path, length);
-}
-
-uintptr_t real_system::load_base() {
-  return reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+  facts.path = length == 0 || length >= sizeof path ? "zoneconv.exe" : std::string(path, length);
+  facts.load_base = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+  return facts;
 }
 
 std::string spelled_in_ansi_character_set(char32_t letter) {
@@ -439,4 +406,10 @@ std::string component_as_compared(std::string_view component) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return compared;
+}
+
+std::string temporary_stem_of(const std::string& name) {
+  std::string_view base = last_path_component(name);
+  return temporary_stem(std::string_view(name).substr(0, name.size() - base.size()), base,
+                        component_as_compared(base), windows_name_limits);
 }

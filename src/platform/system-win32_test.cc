@@ -48,11 +48,11 @@ class WindowsSystem : public testing::Test {
 TEST_F(WindowsSystem, ExecutableNameFollowsTheLastBackslashOrSlash) {
   EXPECT_EQ(last_path_component("C:\\Program Files\\astro\\zoneconv.exe"), "zoneconv.exe");
   EXPECT_EQ(last_path_component("C:/astro/zoneconv.exe"), "zoneconv.exe");
-  EXPECT_EQ(last_path_component(system.executable_path()), "zoneconv_tests.exe");
+  EXPECT_EQ(last_path_component(system.executable().path), "zoneconv_tests.exe");
 }
 
 TEST_F(WindowsSystem, LoadBaseIsTheModuleOfTheProgram) {
-  EXPECT_EQ(system.load_base(), reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+  EXPECT_EQ(system.executable().load_base, reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
 }
 
 TEST_F(WindowsSystem, FindsFilesAndDirectoriesButNoWildcards) {
@@ -71,12 +71,12 @@ TEST_F(WindowsSystem, FindsFilesAndDirectoriesButNoWildcards) {
 }
 
 TEST_F(WindowsSystem, OpenAndCreateGiveTheSystemsErrorCodes) {
-  EXPECT_EQ(system.open_for_reading(path("z001")).error, ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(system.open_for_reading(path("missing\\z001")).error, ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(system.create_for_writing(path("missing\\qzc001"), no_file).error,
+  EXPECT_EQ(system.open_for_reading(path("z001")).error.code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(system.open_for_reading(path("missing\\z001")).error.code, ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(system.create_for_writing(path("missing\\qzc001"), no_file).error.code,
             ERROR_PATH_NOT_FOUND);
   std::filesystem::create_directory(path("qzc002"));
-  EXPECT_EQ(system.create_for_writing(path("qzc002"), no_file).error, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(system.create_for_writing(path("qzc002"), no_file).error.code, ERROR_ACCESS_DENIED);
 }
 
 TEST_F(WindowsSystem, ReadOnlyConvertedFileIsRefusedAndKept) {
@@ -90,7 +90,7 @@ TEST_F(WindowsSystem, ReadOnlyConvertedFileIsRefusedAndKept) {
     SetFileAttributesA(path("qzc001").c_str(), FILE_ATTRIBUTE_NORMAL);
     GTEST_SKIP() << "this system lets a read-only file be written";
   }
-  EXPECT_EQ(system.create_for_writing(path("qzc001"), no_file).error, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(system.create_for_writing(path("qzc001"), no_file).error.code, ERROR_ACCESS_DENIED);
   SetFileAttributesA(path("qzc001").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(read("qzc001"), "kept");
 }
@@ -98,7 +98,7 @@ TEST_F(WindowsSystem, ReadOnlyConvertedFileIsRefusedAndKept) {
 TEST_F(WindowsSystem, ReadsWritesSizesAndCloses) {
   write("z001", std::string(100, 'r'));
   opened_file zone = system.open_for_reading(path("z001"));
-  ASSERT_EQ(zone.error, 0);
+  ASSERT_EQ(zone.error.code, 0);
   EXPECT_EQ(zone.kind, file_kind::disk);
   char bytes[64];
   transfer first = system.read_file(zone.handle, bytes, 44);
@@ -107,26 +107,26 @@ TEST_F(WindowsSystem, ReadsWritesSizesAndCloses) {
   EXPECT_EQ(first.count, 44);
   EXPECT_EQ(second.count, 56);
   EXPECT_EQ(third.count, 0);
-  EXPECT_EQ(third.error, 0);
+  EXPECT_EQ(third.error.code, 0);
   EXPECT_EQ(system.size_of(zone.handle).bytes, 100u);
 
   write("qzc001", "an older and longer converted file");
   opened_file converted = system.create_for_writing(path("qzc001"), zone.handle);
-  ASSERT_EQ(converted.error, 0);
-  EXPECT_EQ(system.write_file(converted.handle, "line\r\n", 6), 0);
-  EXPECT_EQ(system.close_file(converted.handle), 0);
-  EXPECT_EQ(system.close_file(zone.handle), 0);
+  ASSERT_EQ(converted.error.code, 0);
+  EXPECT_EQ(system.write_file(converted.handle, "line\r\n", 6).code, 0);
+  EXPECT_EQ(system.close_file(converted.handle).code, 0);
+  EXPECT_EQ(system.close_file(zone.handle).code, 0);
   EXPECT_EQ(read("qzc001"), "line\r\n");
 }
 
 TEST_F(WindowsSystem, ConvertedFileRefusesASecondWriterButNotReaders) {
   opened_file converted = system.create_for_writing(path("qzc001"), no_file);
-  ASSERT_EQ(converted.error, 0);
-  EXPECT_EQ(system.create_for_writing(path("qzc001"), no_file).error, ERROR_SHARING_VIOLATION);
+  ASSERT_EQ(converted.error.code, 0);
+  EXPECT_EQ(system.create_for_writing(path("qzc001"), no_file).error.code, ERROR_SHARING_VIOLATION);
   opened_file reader = system.open_for_reading(path("qzc001"));
-  EXPECT_EQ(reader.error, 0);
-  if (reader.error == 0) system.close_file(reader.handle);
-  system.close_file(converted.handle);
+  EXPECT_EQ(reader.error.code, 0);
+  if (!reader.error) (void)system.close_file(reader.handle);
+  (void)system.close_file(converted.handle);
 }
 
 TEST_F(WindowsSystem, CreatingAnyNameOfTheOpenZoneFileIsRefusedAndLeavesIt) {
@@ -135,7 +135,7 @@ TEST_F(WindowsSystem, CreatingAnyNameOfTheOpenZoneFileIsRefusedAndLeavesIt) {
   ASSERT_TRUE(CreateHardLinkA(path("linked").c_str(), path("z001").c_str(), nullptr));
   std::filesystem::create_directory(path("sub"));
   opened_file zone = system.open_for_reading(path("z001"));
-  ASSERT_EQ(zone.error, 0);
+  ASSERT_EQ(zone.error.code, 0);
   std::vector<std::string> names = {path("z001"), path("Z001"), path(".\\z001"),
                                     path("sub\\..\\z001"), path("linked")};
   // Only where this user may make symbolic links, and they lead to their
@@ -146,13 +146,14 @@ TEST_F(WindowsSystem, CreatingAnyNameOfTheOpenZoneFileIsRefusedAndLeavesIt) {
     names.push_back(path("symbolic"));
   }
   for (const std::string& name : names) {
-    EXPECT_EQ(system.create_for_writing(name, zone.handle).error, ERROR_SHARING_VIOLATION) << name;
+    EXPECT_EQ(system.create_for_writing(name, zone.handle).error.code, ERROR_SHARING_VIOLATION)
+        << name;
     EXPECT_EQ(read("z001"), zone_bytes) << name;
   }
   opened_file other = system.create_for_writing(path("qzc001"), zone.handle);
-  EXPECT_EQ(other.error, 0);
-  if (other.error == 0) system.close_file(other.handle);
-  system.close_file(zone.handle);
+  EXPECT_EQ(other.error.code, 0);
+  if (!other.error) (void)system.close_file(other.handle);
+  (void)system.close_file(zone.handle);
 }
 
 TEST_F(WindowsSystem, LettersFollowTheAnsiCodePage) {

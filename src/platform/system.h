@@ -1,12 +1,14 @@
-// The operating system as the program sees it: standard input and output,
-// the file system, and the program's own executable. The real one is
-// real_system (real_system.h); tests substitute their own to script and
-// record calls.
+// The operating system as the program sees it: a few primitives on files,
+// directories, the standard streams and the program's own executable. The
+// policy above them (the converted-file protocol, converted_file_protocol.h;
+// the dialogue's and the batch's use of files) is written once, over these.
+// The real system is real_system (real_system.h); the tests substitute
+// test_system to script and record calls.
 //
-// Every failed request reports a Windows system error code (2 file not
-// found, 3 path not found, 5 access denied, 32 file in use, ...): Windows'
-// own on Windows, errno turned into them on POSIX, never a raw errno: the
-// messages of the failure report depend on it.
+// Every failed request gives a system_error (system_error.h): a Windows
+// system error code (Windows' own on Windows, errno turned into one on
+// POSIX, never a raw errno: the messages of the failure report depend on
+// it) and the system's own words, made where the request failed.
 //
 // Threads: the batch conversion's converters make the file calls from
 // threads of their own, while the program's own thread writes standard
@@ -16,7 +18,7 @@
 // stream is used by one thread at a time; spelled_in_ansi_character_set is
 // called only while no other thread of the program runs. An
 // implementation that cannot keep to this must say so, and refuse loudly
-// rather than race.
+// rather than race. No call keeps state of its own between calls.
 #pragma once
 
 #include <compare>
@@ -26,23 +28,30 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system_error.h"
+
 using file_id = intptr_t;  // an open file, as the system knows it
 constexpr file_id no_file = -1;
 
 enum class file_kind { disk, character_device, pipe, unknown };
 
+enum class standard_stream { input, output, error };
+
 // Every result is to be looked at: a failure is only ever a result.
 
-// A read: the bytes moved, or the error code of a refused request.
+// A read: the bytes moved, or the failure of a refused request.
 struct [[nodiscard]] transfer {
   int32_t count = 0;
-  int32_t error = 0;
+  system_error error;
 };
 
+// An open file; name is the one it was made under where the call chooses
+// (create_exclusive), else empty.
 struct [[nodiscard]] opened_file {
   file_id handle = no_file;
-  int32_t error = 0;
+  system_error error;
   file_kind kind = file_kind::unknown;
+  std::string name;
 };
 
 struct [[nodiscard]] directory_entry {
@@ -56,14 +65,7 @@ struct [[nodiscard]] directory_entry {
 
 struct [[nodiscard]] file_size {
   uint64_t bytes = 0;
-  int32_t error = 0;
-};
-
-// A new file made under a name of its own.
-struct [[nodiscard]] temporary_file {
-  file_id handle = no_file;
-  int32_t error = 0;
-  std::string name;
+  system_error error;
 };
 
 // What makes a file the same file under any of its names: its device and
@@ -74,50 +76,66 @@ struct file_identity {
   auto operator<=>(const file_identity&) const = default;
 };
 
-// A converted file's name held against other conversions while a zone is
-// converted into it.
-struct [[nodiscard]] name_claim {
+// What the system tells of an open file: its kind (nothing when it cannot
+// tell), whether it is a terminal (a console on Windows), and its identity
+// (nothing when it cannot tell: wine for a standard handle made from a
+// Linux descriptor).
+struct open_file_facts {
+  std::optional<file_kind> kind;
+  bool terminal = false;
+  std::optional<file_identity> identity;
+};
+
+// A name held against other writers (see hold_name).
+struct [[nodiscard]] name_hold {
   file_id handle = no_file;  // what holds the name; no_file when nothing there can be held
-  int32_t error = 0;
-  bool in_use = false;   // another conversion is writing the file (error 32)
-  bool created = false;  // there was no file: the claim made it, empty
+  system_error error;
+  bool in_use = false;   // another writer holds it (error 32)
+  bool created = false;  // there was no file: the hold made it, empty
+};
+
+// The program's own executable: its full file name and its load base.
+struct executable_facts {
+  std::string path;
+  uintptr_t load_base = 0;
 };
 
 class system_interface {
  public:
   virtual ~system_interface() = default;
 
-  // Standard input: false when the system cannot supply it. A read of no
-  // bytes and no error is the end of input. One thread at a time.
-  [[nodiscard]] virtual bool standard_input_available() = 0;
-  virtual transfer read_standard_input(char* buffer, int32_t size) = 0;
-
-  // Standard output: its kind, or nothing when the system cannot supply it
-  // or tell what it is. A write moves every byte or returns an error code.
-  // One thread at a time: two writes at once may interleave their bytes.
-  [[nodiscard]] virtual std::optional<file_kind> standard_output_kind() = 0;
-  // The identity of the file standard output is (see identity_of);
-  // nothing when the system cannot tell.
-  [[nodiscard]] virtual std::optional<file_identity> standard_output_identity() = 0;
-  [[nodiscard]] virtual int32_t write_standard_output(const char* data, int32_t size) = 0;
+  // The standard streams. A stream's handle, taken when the program
+  // started, or no_file when the system could not supply it; a read or a
+  // write of no_file fails with error 6. One thread at a time per stream:
+  // two writes at once may interleave their bytes. A read of no bytes and
+  // no error is the end of input.
+  [[nodiscard]] virtual file_id standard_handle(standard_stream stream) = 0;
+  // Its kind, whether it is a terminal, its identity. From any thread.
+  virtual open_file_facts facts_of(file_id file) = 0;
 
   // The file calls, from here to close_file: from any thread, at once,
   // each thread on files it opened itself.
 
   // The directory entry of a name, following links.
   virtual directory_entry find_entry(const std::string& name) = 0;
+  // The identity of the file name designates, following links; nothing
+  // when there is no such file.
+  virtual std::optional<file_identity> identity_of(const std::string& name) = 0;
 
-  // Opens an existing file for reading only.
+  // Opens an existing file for reading only; others may go on reading and
+  // writing it.
   virtual opened_file open_for_reading(const std::string& name) = 0;
-
   // Creates or empties a file for writing only, holding it against other
-  // writers. Refused with error 32 when the name is the file `keep` is open
-  // on, before anything is emptied. Only a disk file is emptied.
+  // writers (a lock on POSIX, the file's sharing on Windows). Refused with
+  // error 32 when the name is the file `keep` is open on, before anything
+  // is emptied. Only a disk file is emptied. Leaves nothing open on failure.
   virtual opened_file create_for_writing(const std::string& name, file_id keep) = 0;
 
-  // One read request of up to size bytes; one write of all of them.
+  // One read request of up to size bytes; one write of all of them,
+  // retried where the system moves fewer or is interrupted. On failure a
+  // write may have moved some of the bytes.
   virtual transfer read_file(file_id file, void* buffer, int32_t size) = 0;
-  [[nodiscard]] virtual int32_t write_file(file_id file, const char* data, int32_t size) = 0;
+  virtual system_error write_file(file_id file, const char* data, int32_t size) = 0;
   virtual file_size size_of(file_id file) = 0;
   // The same for a disk file, by its cheapest requests: one read request
   // at position, which the program keeps itself, and the size as the
@@ -127,94 +145,75 @@ class system_interface {
   // One write of all the bytes at position, over what the file holds there;
   // the file's own position plays no part. For a file's header, written
   // again once what follows it is known.
-  [[nodiscard]] virtual int32_t write_file_at(file_id file, const char* data, int32_t size,
-                                              uint64_t position) = 0;
-  [[nodiscard]] virtual int32_t close_file(file_id file) = 0;
+  virtual system_error write_file_at(file_id file, const char* data, int32_t size,
+                                     uint64_t position) = 0;
+  // Writes what the system holds of the file's data to stable storage.
+  virtual system_error flush_file(file_id file) = 0;
+  // The file is closed even when this fails.
+  virtual system_error close_file(file_id file) = 0;
 
-  // The batch conversion's own needs.
+  // The directory calls, for the converted-file protocol: from any thread,
+  // at once, like the file calls.
   //
-  // Standard error, for its messages: whether it is a terminal (a console
-  // on Windows), and a write of all the bytes. One thread at a time, which
-  // may be another than the one that writes standard output.
-  [[nodiscard]] virtual bool standard_error_is_terminal() = 0;
-  [[nodiscard]] virtual int32_t write_standard_error(const char* data, int32_t size) = 0;
-  // The calls from here to remove_file: from any thread, at once, like the
-  // file calls; create_beside never gives two threads the same name.
-  //
-  // Whether name, following links, is the file open as file: the same
-  // name, another spelling of it, a hard or a symbolic link.
-  [[nodiscard]] virtual bool designates_open_file(const std::string& name, file_id file) = 0;
-  // The identity of the file name designates, following links; nothing
-  // when there is no such file.
-  virtual std::optional<file_identity> identity_of(const std::string& name) = 0;
-  // The directory of the converted files, opened once for the run and
-  // closed with close_file ("out/", or "" for the current one). The calls
-  // below take it as directory and look the last component of their
-  // names up there, so that a path that changes meanwhile (a symbolic
-  // link switched to another directory) cannot part a zone's files between
-  // two directories; no_file looks the whole name up. Where the system
-  // has no such lookup, the directory is held open and names are looked
-  // up whole.
+  // A directory opened once for a run and closed with close_file ("out/",
+  // or "" for the current one). The calls below take it as directory and
+  // look the last component of their names up there, so that a path that
+  // changes meanwhile (a symbolic link switched to another directory)
+  // cannot part a zone's files between two directories; no_file looks the
+  // whole name up. Where the system has no such lookup (Windows), the
+  // directory is held open against its removal and renaming, and names
+  // are looked up whole.
   virtual opened_file open_directory(const std::string& directory_part) = 0;
-  // Creates a new empty file for writing in the directory of name, under a
-  // name no file had: name, or as much of its last component as the
-  // system's name limit leaves room for with a hash of the rest, and a
-  // suffix of its own. The file is held against other writers while it is
-  // open, so that it is never taken for one a killed run left behind.
-  virtual temporary_file create_beside(file_id directory, const std::string& name) = 0;
-  // The files of the directory that directory_part names whose names are
-  // those of create_beside, each as directory_part and its name; and the
-  // part of such a name before the digits that tell them apart, the same
-  // for every file made beside one converted file and for no other.
-  virtual std::vector<std::string> find_temporaries(file_id directory,
-                                                    const std::string& directory_part) = 0;
-  [[nodiscard]] virtual std::string temporary_stem(const std::string& name) = 0;
-  // Removes such a file unless a conversion is still writing it; whether
-  // it was removed.
-  virtual bool remove_if_left(file_id directory, const std::string& temporary) = 0;
-  // Holds the name against other conversions, as a dialogue holds the
-  // converted file it writes: the file of that name is opened for writing
-  // without being changed (so a file the dialogue may not write is refused
-  // as the dialogue refuses it), or made empty when there is none. A name
-  // that is a symbolic link, a pipe or a device is not held: what takes
-  // its place is the link or the node itself.
-  virtual name_claim claim_name(file_id directory, const std::string& name) = 0;
-  // Puts the file from, made by create_beside and still open as from_file,
-  // in the place of the claimed name to in one step, replacing what is
-  // there, and ends the claim. The new file gets the permissions of the
-  // file it replaces, and stays open and held until after the step, for
-  // close_file. write_through waits until the system has recorded the new
-  // name where it can do so for the one request. After a failure the
-  // claim stays, for end_claim.
-  [[nodiscard]] virtual int32_t replace_claimed(file_id directory, const std::string& from,
-                                                file_id from_file, name_claim& claim,
-                                                const std::string& to, bool write_through) = 0;
-  // Ends a claim without replacing: a file the claim made is removed.
-  virtual void end_claim(file_id directory, name_claim& claim, const std::string& name) = 0;
-  // Writes what the system holds of the file's data to stable storage;
-  // and the entries of the directory (nothing to do where replace_claimed
-  // writes through).
-  [[nodiscard]] virtual int32_t flush_file(file_id file) = 0;
-  [[nodiscard]] virtual int32_t flush_directory(file_id directory,
-                                                const std::string& directory_part) = 0;
-  [[nodiscard]] virtual int32_t remove_file(file_id directory, const std::string& name) = 0;
-  // How many more files the program may have open at once: what its
-  // limit leaves beside those open now.
-  [[nodiscard]] virtual int spare_descriptors() = 0;
-  // The system's own words for the failure of the last request of this
-  // thread that failed, with code: strerror of its errno on POSIX,
-  // FormatMessageA of the code on Windows ("File too large").
-  [[nodiscard]] virtual std::string reason_for(int32_t code) = 0;
+  // The names of the entries of the directory that directory_part names,
+  // each as directory_part and its name, but for "." and ".." and, where
+  // the listing tells, the directories. Empty when it cannot be listed.
+  virtual std::vector<std::string> list_directory(file_id directory,
+                                                  const std::string& directory_part) = 0;
+  // Writes the directory's entries to stable storage; nothing to do where
+  // replace_held writes each new name through itself (Windows).
+  virtual system_error flush_directory(file_id directory, const std::string& directory_part) = 0;
 
+  // Creates a new empty file for writing under name, failing with error 80
+  // when there is an entry of that name, and holds it against other writers
+  // while it is open (a lock taken before any other run can see it unheld;
+  // the sharing on Windows, which lets it be removed while open). The
+  // result names the file made: name (the substitute of the tests makes
+  // names of its own).
+  virtual opened_file create_exclusive(file_id directory, const std::string& name) = 0;
+  // Holds name against other writers, as the dialogue holds the converted
+  // file it writes: the file of that name is opened for writing without
+  // being changed (so a file the dialogue may not write is refused as the
+  // dialogue refuses it), or made empty when there is none. A name that is
+  // a symbolic link, a pipe or a device is not held (handle no_file, no
+  // error): what takes its place is the link or the node itself.
+  virtual name_hold hold_name(file_id directory, const std::string& name) = 0;
+  // Lets the name go: a file the hold made is removed while it is still
+  // the one made, and the hold's handle closed.
+  virtual void release_name(file_id directory, name_hold& held, const std::string& name) = 0;
+  // Puts the file from, still open as from_file, in the place of the held
+  // name to in one step, replacing what is there, and closes what holds to
+  // (before the step where the system cannot replace a file open, after it
+  // elsewhere). The new file gets the permissions of the file it replaces,
+  // and stays open and held until after the step, for close_file.
+  // write_through waits until the system has recorded the new name where
+  // it can do so for the one request (MoveFileExA's write-through). After
+  // a failure the hold stays, or what is left of it, for release_name.
+  virtual system_error replace_held(file_id directory, const std::string& from, file_id from_file,
+                                    name_hold& held, const std::string& to, bool write_through) = 0;
+  // Removes the regular file name unless a writer holds it (its lock, its
+  // sharing); whether it was removed.
+  virtual bool remove_unless_held(file_id directory, const std::string& name) = 0;
+  virtual system_error remove_file(file_id directory, const std::string& name) = 0;
+
+  // The process. How many more files the program may have open at once:
+  // what its limit leaves beside those open now.
+  [[nodiscard]] virtual int spare_descriptors() = 0;
   // Ends the program as a program that writes a pipe whose reader has gone
   // ends (SIGPIPE on POSIX, so that a pipeline sees it); returns where the
   // system has no such end, and the program ends with status 1.
   virtual void end_as_closed_pipe_ends() = 0;
-
-  // The program's own executable: its full file name and its load base.
-  // From any thread, at once.
-  [[nodiscard]] virtual std::string executable_path() = 0;
-  [[nodiscard]] virtual uintptr_t load_base() = 0;
+  // The program's own executable. From any thread, at once.
+  [[nodiscard]] virtual executable_facts executable() = 0;
 };
 
 // The bytes that spell a letter (a Unicode code point) in the system's
@@ -243,3 +242,9 @@ std::string component_as_compared(std::string_view component);
 // The last component of a path as the system writes paths: what follows
 // the last '/' on POSIX, the last '\' or '/' on Windows. From any thread.
 std::string_view last_path_component(std::string_view path);
+
+// The part of the names made beside the converted file name before the
+// digits that tell them apart (temporary_name.h), within the system's own
+// limits of names: the same for every file made beside one converted file
+// and for no other. From any thread.
+std::string temporary_stem_of(const std::string& name);

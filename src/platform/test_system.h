@@ -43,6 +43,9 @@ struct test_system : system_interface {
   bool input_available = true;
   std::vector<std::string> input_pieces;
   int reads_of_input = 0;
+  static constexpr file_id input_handle = 0;
+  static constexpr file_id output_handle = 1;
+  static constexpr file_id error_handle = 2;
   int reads_at_position = 0;  // of files, by read_file_at
 
   // Standard output: everything written, and each write request apart.
@@ -95,49 +98,51 @@ struct test_system : system_interface {
   bool exists(const std::string& name) const;
   int open_files() const;
 
-  bool standard_input_available() override;
-  transfer read_standard_input(char* buffer, int32_t size) override;
-  std::optional<file_kind> standard_output_kind() override;
-  std::optional<file_identity> standard_output_identity() override;
-  int32_t write_standard_output(const char* data, int32_t size) override;
+  // The standard handles: 0, 1 and 2, and no_file for standard input when
+  // it is not available. Their reads and writes are logged as "read
+  // input", "write output" and "write error".
+  file_id standard_handle(standard_stream stream) override;
+  open_file_facts facts_of(file_id id) override;
   directory_entry find_entry(const std::string& name) override;
+  std::optional<file_identity> identity_of(const std::string& name) override;
   opened_file open_for_reading(const std::string& name) override;
   opened_file create_for_writing(const std::string& name, file_id keep) override;
   transfer read_file(file_id id, void* buffer, int32_t size) override;
-  int32_t write_file(file_id id, const char* data, int32_t size) override;
+  system_error write_file(file_id id, const char* data, int32_t size) override;
   file_size size_of(file_id id) override;
   transfer read_file_at(file_id id, void* buffer, int32_t size, uint64_t position) override;
   file_size size_at_end(file_id id) override { return size_of(id); }
-  int32_t write_file_at(file_id id, const char* data, int32_t size, uint64_t position) override;
-  int32_t close_file(file_id id) override;
-  bool standard_error_is_terminal() override;
-  int32_t write_standard_error(const char* data, int32_t size) override;
-  bool designates_open_file(const std::string& name, file_id id) override;
-  std::optional<file_identity> identity_of(const std::string& name) override;
+  system_error write_file_at(file_id id, const char* data, int32_t size,
+                             uint64_t position) override;
+  system_error flush_file(file_id id) override;
+  system_error close_file(file_id id) override;
   // The directory of the converted files: made like a file open on it,
   // closed by close_file. The calls that take one refuse, with error 6,
   // one that is not open.
   opened_file open_directory(const std::string& directory_part) override;
-  temporary_file create_beside(file_id directory, const std::string& name) override;
-  std::vector<std::string> find_temporaries(file_id directory,
-                                            const std::string& directory_part) override;
-  std::string temporary_stem(const std::string& name) override;
-  bool remove_if_left(file_id directory, const std::string& temporary) override;
-  name_claim claim_name(file_id directory, const std::string& name) override;
-  int32_t replace_claimed(file_id directory, const std::string& from, file_id from_file,
-                          name_claim& claim, const std::string& to, bool write_through) override;
-  void end_claim(file_id directory, name_claim& claim, const std::string& name) override;
-  int32_t flush_file(file_id id) override;
-  int32_t flush_directory(file_id directory, const std::string& directory_part) override;
-  int32_t remove_file(file_id directory, const std::string& name) override;
+  std::vector<std::string> list_directory(file_id directory,
+                                          const std::string& directory_part) override;
+  system_error flush_directory(file_id directory, const std::string& directory_part) override;
+  // A name made beside a converted file (temporary_name.h) is logged as
+  // "create beside" the converted file's name (its stem without the mark),
+  // and the file made under the stem and a count of its own, from 1
+  // ("qzc007.zoneconv-1"), so that a test can name it in advance.
+  opened_file create_exclusive(file_id directory, const std::string& name) override;
+  name_hold hold_name(file_id directory, const std::string& name) override;  // "claim"
+  void release_name(file_id directory, name_hold& held, const std::string& name) override;
+  system_error replace_held(file_id directory, const std::string& from, file_id from_file,
+                            name_hold& held, const std::string& to, bool write_through) override;
+  bool remove_unless_held(file_id directory, const std::string& name) override;  // "remove left"
+  system_error remove_file(file_id directory, const std::string& name) override;
   int spare_descriptors() override;
-  // The words the POSIX system has for the errno behind each code.
-  std::string reason_for(int32_t code) override;
   // Only said: the test goes on.
   bool ended_as_closed_pipe = false;
   void end_as_closed_pipe_ends() override { ended_as_closed_pipe = true; }
-  std::string executable_path() override;
-  uintptr_t load_base() override;
+  executable_facts executable() override;
+
+  // A failure with the words the POSIX system has for the errno behind
+  // its code.
+  static system_error error_of(int32_t code);
 
  private:
   // Recursive, since before_operation calls back while an operation holds
@@ -170,7 +175,10 @@ struct test_system : system_interface {
   // Whether directory is no_file or a directory open_directory opened.
   bool directory_usable(file_id directory) const;
   // Counts an operation; the injected error when it is one to fail.
-  int32_t operation(const std::string& name);
+  system_error operation(const std::string& name);
+  // Standard input and the two output streams, for read_file and write_file.
+  transfer read_standard_input(char* buffer, int32_t size);
+  system_error write_standard_stream(file_id id, const char* data, int32_t size);
   // The most bytes that the read being carried out may deliver.
   int32_t read_limit(int32_t size) const;
 };

@@ -1,0 +1,81 @@
+#include "platform/converted_file_protocol.h"
+
+#include "inout/io_error.h"
+#include "platform/temporary_name.h"
+
+converted_file_replacement::~converted_file_replacement() {
+  slot_change change(slot_);
+  if (!new_name_.empty()) {
+    // Removed while still held, then let go.
+    (void)system_.remove_file(directory_, new_name_);
+    change.release(held_file_kind::temporary);
+  }
+  if (new_file_ != no_file) (void)system_.close_file(new_file_);
+  system_.release_name(directory_, held_, name_);
+  change.release(held_file_kind::placeholder);
+}
+
+protocol_step converted_file_replacement::hold_name() {
+  slot_change change(slot_);
+  if (change.interrupted()) return {{}, true};
+  held_ = system_.hold_name(directory_, name_);
+  if (held_.in_use) return {{}, false, true};
+  if (held_.error) return {std::move(held_.error)};
+  if (held_.created) change.hold(held_file_kind::placeholder, directory_, name_);
+  return {};
+}
+
+void converted_file_replacement::remove_left(const std::vector<std::string>& left_files) {
+  for (const std::string& left : left_files) (void)system_.remove_unless_held(directory_, left);
+}
+
+protocol_step converted_file_replacement::create_beside() {
+  slot_change change(slot_);
+  if (change.interrupted()) return {{}, true};
+  std::string stem = temporary_stem_of(name_);
+  for (;;) {
+    opened_file made = system_.create_exclusive(directory_, temporary_name(stem));
+    if (made.error.code == error_file_exists) continue;  // another's, drawn by chance
+    if (made.error) return {std::move(made.error)};
+    new_name_ = std::move(made.name);
+    new_file_ = made.handle;
+    change.hold(held_file_kind::temporary, directory_, new_name_);
+    return {};
+  }
+}
+
+protocol_step converted_file_replacement::replace(bool write_through) {
+  {
+    slot_change change(slot_);
+    if (change.interrupted()) return {{}, true};
+    if (system_error error =
+            system_.replace_held(directory_, new_name_, new_file_, held_, name_, write_through)) {
+      return {std::move(error)};
+    }
+    new_name_.clear();
+    change.release(held_file_kind::temporary);
+    change.release(held_file_kind::placeholder);
+  }
+  system_error closed = system_.close_file(new_file_);
+  new_file_ = no_file;
+  return {std::move(closed)};
+}
+
+std::unordered_map<std::string, std::vector<std::string>> left_files_by_stem(
+    system_interface& system, file_id directory, const std::string& directory_part) {
+  std::unordered_map<std::string, std::vector<std::string>> by_stem;
+  for (std::string& name : system.list_directory(directory, directory_part)) {
+    if (!is_temporary_name(last_path_component(name))) continue;
+    by_stem[std::string(stem_of_temporary(name))].push_back(std::move(name));
+  }
+  return by_stem;
+}
+
+system_error new_names_flush::make_sure_of(uint64_t replaced, file_id directory,
+                                           const std::string& directory_part) {
+  if (replaced <= flushed_through_) return {};
+  uint64_t replaced_before = replaced_.load();
+  system_error error = system_.flush_directory(directory, directory_part);
+  if (!error) flushed_through_ = replaced_before;
+  return error;
+}
