@@ -4,11 +4,13 @@
 // listed and sums the run up (run_reporter.h).
 #include "batch/batch_run.h"
 
+#include "batch/catalogue_table.h"
 #include "batch/record_output.h"
 #include "batch/run_planner.h"
 #include "batch/run_reporter.h"
 #include "batch/run_scheduler.h"
 #include "batch/text_output.h"
+#include "platform/converted_file_protocol.h"
 #include "platform/interrupt.h"
 
 namespace {
@@ -30,6 +32,34 @@ void write_records_header(system_interface& system, run_reporter& reporter) {
   }
 }
 
+// Every zone into the one table, which takes its name at the end only
+// when every zone went into it.
+int run_into_table(system_interface& system, const batch_settings& settings,
+                   converted_files_directory& directory, std::vector<zone_task>& tasks,
+                   run_reporter& reporter, report_destination& report) {
+  auto left = left_files_by_stem(system, directory.open, directory.part);
+  auto found = left.find(temporary_stem_of(settings.into));
+  std::vector<std::string> left_files;
+  if (found != left.end()) left_files = std::move(found->second);
+  int status = 1;
+  {
+    catalogue_table table(system, settings.into, settings.format, directory.open, directory.part,
+                          !settings.no_sync);
+    std::string stop = table.begin(left_files);
+    if (stop.empty()) {
+      reporter.write_into(table);
+      convert_zones(system, settings, directory, tasks, reporter);
+      reporter.erase_progress();
+      reporter.end(tasks, report);
+      status = reporter.status();
+    } else {
+      (void)write_lines(system, text_stream::errors, "zoneconv: " + stop + "; no zone converted\n");
+    }
+  }
+  if (directory.open != no_file) (void)system.close_file(directory.open);
+  return status;
+}
+
 }  // namespace
 
 int run_batch(system_interface& system, const batch_settings& settings) {
@@ -48,6 +78,8 @@ int run_batch(system_interface& system, const batch_settings& settings) {
   }
   if (settings.dry_run) return say_dry_run(system, settings, tasks, reporter);
   remove_held_files_when_interrupted();
+  if (!settings.into.empty())
+    return run_into_table(system, settings, directory, tasks, reporter, report);
   if (settings.to_standard_output) {
     // One zone after another, each written out as it is read: the lines
     // come in the order listed, and only a block is held at a time.

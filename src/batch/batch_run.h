@@ -27,6 +27,9 @@ struct batch_settings {
   // others are counted apart, and change no exit status.
   bool existing = false;
   std::string report;  // the file the report table goes to; "-" standard output
+  // Every zone into this one table (FITS or CSV), in the order listed,
+  // each row with its zone; empty for a converted file per zone.
+  std::string into;
   std::vector<int32_t> zones;
   // Each zone's zone file as listed; where there is none, PATHZz007.
   std::vector<std::string> zone_files;

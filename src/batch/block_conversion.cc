@@ -6,6 +6,8 @@
 #include "catalogue/correction.h"
 #include "inout/io_error.h"
 #include "platform/converted_file_protocol.h"
+#include "platform/interrupt.h"
+#include "platform/temporary_name.h"
 
 namespace {
 
@@ -115,7 +117,54 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
   return replaced.done() ? result : failed_step(name, replaced);
 }
 
+// With the zone file open: its rows into a piece of the catalogue table,
+// not flushed (the table is, once they are in it).
+zone_result convert_into_piece(system_interface& system, file_id zone, const zone_job& job,
+                               conversion_blocks& blocks, const converter_settings& settings,
+                               conversion_progress& progress) {
+  const std::string& table = job.converted_file_name;
+  zone_piece piece;
+  piece.slot = settings.slot;
+  {
+    slot_change change(settings.slot);
+    if (change.interrupted()) return failed_because(table, "interrupted");
+    std::string stem = temporary_stem_of(table);
+    for (;;) {
+      opened_file made = system.create_exclusive(settings.directory, temporary_name(stem));
+      if (made.error.code == error_file_exists) continue;  // another's, drawn by chance
+      if (made.error) return failed(table, made.error);
+      piece.name = std::move(made.name);
+      piece.file = made.handle;
+      change.hold(held_file_kind::temporary, settings.directory, piece.name);
+      break;
+    }
+  }
+  record_output out(system, piece.file, blocks.output.get(), conversion_blocks::output_size);
+  out.begin_zone_rows(settings.format, job.zone);
+  zone_result result =
+      convert_records_in_format(settings.format, system, zone, job, out, blocks, progress);
+  if (!result.message.empty()) {
+    remove_piece(system, settings.directory, piece);
+    return result;
+  }
+  piece.bytes = out.written();
+  piece.data_sum = out.data_sum();
+  piece.zone_file_bytes =
+      result.stars * star_record_size + static_cast<uint64_t>(result.bytes_ignored);
+  result.piece = std::move(piece);
+  return result;
+}
+
 }  // namespace
+
+void remove_piece(system_interface& system, file_id directory, zone_piece& piece) {
+  if (piece.name.empty()) return;
+  slot_change change(piece.slot);
+  (void)system.remove_file(directory, piece.name);
+  change.release(held_file_kind::temporary);
+  (void)system.close_file(piece.file);
+  piece = {};
+}
 
 std::string converted_into_zone_file(const zone_job& job, const std::string& other_zone_file) {
   std::string what = job.zone_file_name + ": the converted file " + job.converted_file_name;
@@ -171,6 +220,8 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
     record_output out(system, no_file, blocks.output.get(), conversion_blocks::output_size);
     result =
         convert_records_in_format(settings.format, system, zone.handle, job, out, blocks, progress);
+  } else if (settings.into_table) {
+    result = convert_into_piece(system, zone.handle, job, blocks, settings, progress);
   } else if (designates_open_file(system, job.converted_file_name, zone.handle)) {
     result = {0, converted_into_zone_file(job), {}, false};
   } else {

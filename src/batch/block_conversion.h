@@ -62,7 +62,26 @@ struct converter_settings {
   // The converted files are written by the converted-file protocol
   // (platform/converted_file_protocol.h).
   file_id directory = no_file;
+  // The zone's rows, each with its zone, go to a piece of the catalogue
+  // table (the job's converted file), made beside it in the slot.
+  bool into_table = false;
 };
+
+// A zone's rows for the catalogue table, written apart in a file of its
+// own beside the table (a name as the table's new file gets, held in the
+// converter's slot, so that an interrupt removes it and a later run knows
+// it for one left), and open for reading until appended.
+struct zone_piece {
+  file_id file = no_file;
+  std::string name;
+  int slot = 0;
+  uint64_t bytes = 0;            // of its rows
+  uint32_t data_sum = 0;         // FITS: the checksum of its rows
+  uint64_t zone_file_bytes = 0;  // read from the zone file
+};
+
+// Removes the piece, closes it and lets its slot go.
+void remove_piece(system_interface& system, file_id directory, zone_piece& piece);
 
 struct zone_result {
   uint64_t stars = 0;
@@ -73,6 +92,7 @@ struct zone_result {
   // No zone file there to read: no such entry, or a directory, as the
   // dialogue finds it.
   bool zone_file_missing = false;
+  zone_piece piece{};  // of a zone converted into a catalogue table
 };
 
 // What the result makes of its zone: converted, missing when there was no

@@ -66,9 +66,15 @@ bool set_report(command_line& line, std::string_view value) {
   return !value.empty();
 }
 
+bool set_into(command_line& line, std::string_view value) {
+  line.settings.into = value;
+  return !value.empty();
+}
+
 bool set_format(command_line& line, std::string_view value) {
   std::optional<output_format> format = output_format_named(value);
   if (format) line.settings.format = *format;
+  line.format_given = format.has_value();
   return format.has_value();
 }
 
@@ -86,6 +92,7 @@ constexpr option options[] = {
     {'\0', "dry-run", {}, set_flag<&batch_settings::dry_run>},
     {'\0', "existing", {}, set_flag<&batch_settings::existing>},
     {'\0', "report", "a file name", set_report},
+    {'\0', "into", "a file name", set_into},
     {'h', "help", {}, set_action<command_line::action::help>},
     {'V', "version", {}, set_action<command_line::action::version>},
 };
@@ -211,6 +218,27 @@ class parser {
   std::size_t next_ = 0;
 };
 
+// --into's format: --format fits or csv, else the name's .fits or .csv.
+// The usage error, else empty.
+std::string into_error(batch_settings& settings, bool format_given) {
+  if (settings.to_standard_output) return "--into writes a file, not standard output (--stdout)";
+  if (settings.no_clobber)
+    return "--into writes one table: --no-clobber has no file to leave alone";
+  std::string_view name = settings.into;
+  if (!format_given) {
+    if (name.ends_with(".fits")) {
+      settings.format = output_format::fits;
+    } else if (name.ends_with(".csv")) {
+      settings.format = output_format::csv;
+    } else {
+      return "--into " + settings.into +
+             ": say --format fits or csv, or end the name with .fits or .csv";
+    }
+  }
+  if (settings.format == output_format::text) return "--into takes fits or csv, not text";
+  return {};
+}
+
 command_line usage_error(std::string error) {
   command_line line;
   line.error = std::move(error);
@@ -270,6 +298,11 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
   }
   if (settings.dry_run && !settings.report.empty()) {
     return usage_error("--dry-run writes no report");
+  }
+  if (!settings.into.empty()) {
+    if (std::string error = into_error(settings, line.format_given); !error.empty()) {
+      return usage_error(error);
+    }
   }
   if (settings.jobs == 0) settings.jobs = processors;
   zone_list zones(settings.pathz);

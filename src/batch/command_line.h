@@ -13,7 +13,8 @@ struct command_line {
   enum class action { convert, help, version, usage_error };
   action what = action::usage_error;
   batch_settings settings;
-  std::string error;  // for a usage error
+  std::string error;          // for a usage error
+  bool format_given = false;  // --format, which --into's name then does not choose
 };
 
 // The arguments after the program's name, in the GNU way: options and

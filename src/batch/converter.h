@@ -16,6 +16,9 @@ struct zone_task {
   // The run's count of new names once this zone's converted file took its
   // name; 0 while it has none.
   uint64_t renamed_as = 0;
+  // Into a catalogue table: the slot that holds the zone's piece until the
+  // reporter has appended it.
+  int piece_slot = 0;
 };
 
 // The converter's next zone, or nullptr when there is none.

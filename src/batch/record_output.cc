@@ -19,15 +19,25 @@ void record_output::begin(output_format format, bool with_csv_header) {
   }
 }
 
+void record_output::begin_zone_rows(output_format format, int32_t zone) {
+  zone_rows_ = true;
+  zone_ = zone;
+  std::string text = std::to_string(zone) + ",";
+  std::memcpy(zone_text_, text.data(), text.size());
+  zone_text_length_ = static_cast<int32_t>(text.size());
+  summing_data_ = format == output_format::fits;
+  data_start_ = fill_;
+}
+
 void record_output::finish(output_format format, int32_t zone, uint64_t rows) {
-  if (format == output_format::fits) {
+  if (format == output_format::fits && !zone_rows_) {
     std::size_t padding = fits_padding(rows * fits_row_size);
     if (fill_ + static_cast<int32_t>(padding) > size_) write_block();
     std::memset(block_ + fill_, 0, padding);
     fill_ += static_cast<int32_t>(padding);
   }
   write_block();
-  if (format == output_format::fits && !error_) {
+  if (format == output_format::fits && !zone_rows_ && !error_) {
     std::string table = fits_table_header(zone, rows, data_sum_.value());
     error_ = system_.write_file_at(file_, table.data(), static_cast<int32_t>(table.size()),
                                    fits_block_size);
@@ -49,6 +59,7 @@ void record_output::write_block() {
   if (fill_ > 0 && !error_) {
     file_id to = file_ == no_file ? system_.standard_handle(standard_stream::output) : file_;
     error_ = system_.write_file(to, block_, fill_);
+    written_ += static_cast<uint64_t>(fill_);
   }
   fill_ = 0;
 }

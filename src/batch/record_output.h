@@ -34,27 +34,52 @@ class record_output {
   // FITS headers.
   void begin(output_format format, bool with_csv_header);
 
+  // A zone's part of a catalogue table of many zones instead: its rows
+  // alone (FITS or CSV), each with the zone as its first column, and
+  // nothing before or after them.
+  void begin_zone_rows(output_format format, int32_t zone);
+
   template <output_format format>
   void put(const star_record& record) {
     constexpr int32_t room = format == output_format::text  ? max_catalogue_line_width + 2
                              : format == output_format::csv ? max_csv_line_width + 2
                                                             : static_cast<int32_t>(fits_row_size);
-    if (fill_ + room > size_) write_block();
+    // A zone's rows of a catalogue table have the zone before the rest.
+    constexpr int32_t zone_room = format == output_format::csv
+                                      ? static_cast<int32_t>(sizeof zone_text_)
+                                      : static_cast<int32_t>(catalogue_row_size - fits_row_size);
+    if (fill_ + room + (zone_rows_ ? zone_room : 0) > size_) write_block();
     if constexpr (format == output_format::text) {
       catalogue_line line = format_catalogue_line(record);
       put_line(line.text(), line.length);
     } else if constexpr (format == output_format::csv) {
       csv_line line = format_csv_line(record);
+      if (zone_rows_) {
+        std::memcpy(block_ + fill_, zone_text_, sizeof zone_text_);
+        fill_ += zone_text_length_;
+      }
       put_line(line.text, line.length);
     } else {
-      put_fits_row(record, reinterpret_cast<unsigned char*>(block_ + fill_));
-      fill_ += static_cast<int32_t>(fits_row_size);
+      auto* out = reinterpret_cast<unsigned char*>(block_ + fill_);
+      if (zone_rows_) {
+        put_catalogue_row(zone_, record, out);
+        fill_ += static_cast<int32_t>(catalogue_row_size);
+      } else {
+        put_fits_row(record, out);
+        fill_ += static_cast<int32_t>(fits_row_size);
+      }
     }
   }
 
   // Writes out what is left; for FITS, the padding, then the header again
   // for the zone and its rows.
   void finish(output_format format, int32_t zone, uint64_t rows);
+
+  // FITS: the checksum of the data written (of the rows, for a zone's
+  // part of a catalogue table).
+  uint32_t data_sum() const { return data_sum_.value(); }
+  // The bytes written out so far.
+  uint64_t written() const { return written_; }
 
   const system_error& error() const { return error_; }
   bool to_standard_output() const { return file_ == no_file; }
@@ -76,10 +101,17 @@ class record_output {
   char* block_;
   int32_t size_;
   int32_t fill_ = 0;
+  uint64_t written_ = 0;
   system_error error_;
   // FITS: where the data start in the block (after the headers), and
   // their checksum so far.
   int32_t data_start_ = 0;
   bool summing_data_ = false;
   fits_checksum data_sum_;
+  // A zone's rows of a catalogue table: the zone, and in CSV its field
+  // and comma, written whole (12 bytes) and counted by its length.
+  bool zone_rows_ = false;
+  int32_t zone_ = 0;
+  char zone_text_[12] = {};
+  int32_t zone_text_length_ = 0;
 };

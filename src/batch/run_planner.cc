@@ -15,7 +15,8 @@ namespace {
 // The message when the directory of the converted files is not there,
 // else empty: one line for the run rather than the same failure for every
 // zone.
-std::string missing_directory(system_interface& system, const std::string& directory_part) {
+std::string missing_directory(system_interface& system, const std::string& directory_part,
+                              std::string_view what) {
   if (directory_part.empty() || system.identity_of(directory_part)) return {};
   // Opened only for the system's own reason (missing, not a directory, a
   // name too long, no right to search it).
@@ -26,8 +27,8 @@ std::string missing_directory(system_interface& system, const std::string& direc
   } else {
     (void)system.close_file(opened.handle);
   }
-  return directory_part + ": " + reason +
-         " (the directory of the converted files); no zone converted";
+  return directory_part + ": " + reason + " (the directory of " + std::string(what) +
+         "); no zone converted";
 }
 
 // Marks skipped every zone not yet settled whose converted file is there
@@ -49,18 +50,19 @@ class planner {
 
   std::string plan(report_destination& report) {
     std::string stop;
-    if (!settings_.to_standard_output) stop = missing_directory(system_, directory_.part);
+    if (!settings_.to_standard_output) stop = missing_directory(system_, directory_.part, what());
     if (stop.empty() && !settings_.to_standard_output && !settings_.dry_run) {
       stop = open_directory();
     }
     if (stop.empty()) stop = leave_out_missing_zone_files();
     if (stop.empty()) stop = output_refusal();
+    if (stop.empty() && !settings_.into.empty()) stop = table_refusal();
     if (stop.empty() && !settings_.report.empty() && settings_.report != "-") {
       stop = report_refusal();
     }
     if (stop.empty() && !settings_.report.empty()) stop = report.open(settings_.report);
     if (!stop.empty()) return stop;
-    if (!settings_.to_standard_output) {
+    if (!settings_.to_standard_output && settings_.into.empty()) {
       refuse_zones_converted_into_listed_zones();
       if (settings_.no_clobber) skip_converted_files_there(system_, tasks_);
     }
@@ -78,7 +80,20 @@ class planner {
       return {};
     }
     return (directory_.part.empty() ? "." : directory_.part) + ": " + opened.error.reason +
-           " (the directory of the converted files); no zone converted";
+           " (the directory of " + std::string(what()) + "); no zone converted";
+  }
+
+  std::string_view what() const {
+    return settings_.into.empty() ? "the converted files" : "the table";
+  }
+
+  // A table that would be one of the listed zone files, there or not
+  // yet, stops the run: it would be read as a zone while it is written.
+  std::string table_refusal() {
+    std::optional<std::size_t> listed = zone_files().find(settings_.into);
+    if (!listed) return {};
+    return "the table " + settings_.into + " is the listed zone file " +
+           tasks_[*listed].job.zone_file_name + "; no zone converted";
   }
 
   // A list none of whose zone files is there (a wrong prefix, most
@@ -138,7 +153,11 @@ class planner {
       return "the report " + report + " is the listed zone file " +
              tasks_[*listed].job.zone_file_name;
     }
-    if (auto listed = converted_files.find(report)) {
+    if (!settings_.into.empty()) {
+      listed_files table(system_);
+      table.add(settings_.into, 0);
+      if (table.find(report)) return "the report " + report + " is the table";
+    } else if (auto listed = converted_files.find(report)) {
       return "the report " + report + " is the converted file of zone " +
              std::to_string(tasks_[*listed].job.zone);
     }
@@ -193,11 +212,12 @@ zone_outcome planned_outcome(system_interface& system, const zone_task& task,
 }
 
 // The dry run's line for it, ended by '\n'.
-std::string plan_line(const zone_outcome& planned) {
+std::string plan_line(const zone_outcome& planned, bool into_table) {
   std::string line(status_name(planned.status));
   switch (planned.status) {
     case zone_status::converted:
-      line = "read " + planned.zone_file + " (" + star_count(planned.stars) + "), write " +
+      line = "read " + planned.zone_file + " (" + star_count(planned.stars) + ")" +
+             (into_table ? ", into " : ", write ") +
              (planned.converted_file == "-" ? "standard output" : planned.converted_file);
       break;
     case zone_status::left_out:
@@ -214,6 +234,27 @@ std::string plan_line(const zone_outcome& planned) {
   return line + "\n";
 }
 
+// What the table would hold: "write cat.fits: 288 zones, 30490631 stars",
+// or the zones that would stop it.
+std::string table_plan_line(const std::string& table, const std::vector<zone_outcome>& outcomes) {
+  uint64_t stars = 0;
+  uint64_t zones = 0;
+  std::vector<int32_t> stopping;
+  for (const zone_outcome& planned : outcomes) {
+    if (planned.status == zone_status::converted) {
+      ++zones;
+      stars += planned.stars;
+    } else if (planned.status != zone_status::left_out) {
+      stopping.push_back(planned.zone);
+    }
+  }
+  if (!stopping.empty()) {
+    return "no table " + table + ": stopped by " + pasteable_zone_list(stopping) + "\n";
+  }
+  return "write " + table + ": " + std::to_string(zones) + (zones == 1 ? " zone, " : " zones, ") +
+         star_count(stars) + "\n";
+}
+
 }  // namespace
 
 std::vector<zone_task> listed_tasks(const batch_settings& settings) {
@@ -225,15 +266,17 @@ std::vector<zone_task> listed_tasks(const batch_settings& settings) {
     task.job.zone_file_name = place < settings.zone_files.size()
                                   ? settings.zone_files[place]
                                   : zone_file_name(settings.pathz, zone);
-    task.job.converted_file_name = converted_file_name(settings.fnbase, zone) +
-                                   std::string(file_name_extension(settings.format));
+    task.job.converted_file_name = !settings.into.empty()
+                                       ? settings.into
+                                       : converted_file_name(settings.fnbase, zone) +
+                                             std::string(file_name_extension(settings.format));
     task.job.zone = zone;
   }
   return tasks;
 }
 
 converted_files_directory directory_of_converted_files(const batch_settings& settings) {
-  std::string_view fnbase = settings.fnbase;
+  std::string_view fnbase = settings.into.empty() ? settings.fnbase : settings.into;
   return {std::string(fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size()))};
 }
 
@@ -263,7 +306,7 @@ int say_dry_run(system_interface& system, const batch_settings& settings,
   for (const zone_task& task : tasks) {
     outcomes.push_back(planned_outcome(system, task, settings.to_standard_output));
     const zone_outcome& planned = outcomes.back();
-    reporter.say_on_output(plan_line(planned));
+    reporter.say_on_output(plan_line(planned, !settings.into.empty()));
     if (planned.status == zone_status::converted && !planned.reason.empty()) {
       (void)write_lines(system, text_stream::errors, "zoneconv: " + planned.reason + "\n");
     }
@@ -272,6 +315,7 @@ int say_dry_run(system_interface& system, const batch_settings& settings,
       status = 1;
     }
   }
+  if (!settings.into.empty()) reporter.say_on_output(table_plan_line(settings.into, outcomes));
   if (!settings.quiet) {
     (void)write_lines(system, text_stream::errors, summary_line(outcomes, true));
   }

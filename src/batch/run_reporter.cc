@@ -71,7 +71,39 @@ void run_reporter::flush_directory_before_saying(zone_task& task) {
   task.status = zone_status::failed;
 }
 
+void run_reporter::append_to_table(zone_task& task) {
+  if (task.status == zone_status::converted && stopping_zones_.empty() && table_failure_.empty()) {
+    table_failure_ = table_->append(task);
+    if (!table_failure_.empty()) {
+      (void)write_lines(system_, text_stream::errors, "zoneconv: " + table_failure_ + "\n");
+      status_ = 1;
+    }
+  }
+  remove_piece(system_, directory_.open, task.result.piece);
+  if (task.status != zone_status::converted && task.status != zone_status::left_out) {
+    stopping_zones_.push_back(task.job.zone);
+  }
+}
+
 void run_reporter::report(zone_task& task) {
+  if (table_ != nullptr) {
+    append_to_table(task);
+    ++zones_done_;
+    display_.erase();
+    // Its line waits for the table; a failure is said now.
+    if (task.status != zone_status::converted && task.status != zone_status::left_out) {
+      (void)write_lines(system_, text_stream::errors, "zoneconv: " + task.result.message + "\n");
+      status_ = 1;
+    }
+    if (task.status == zone_status::converted && task.result.bytes_ignored > 0) {
+      (void)write_lines(
+          system_, text_stream::errors,
+          "zoneconv: " + ignored_bytes_text(task.job.zone_file_name, task.result.bytes_ignored) +
+              "\n");
+    }
+    display_.update(counts());
+    return;
+  }
   flush_directory_before_saying(task);
   ++zones_done_;
   display_.erase();
@@ -128,7 +160,64 @@ void run_reporter::say_output_lost(const system_error& error) {
 
 // With --stdout, the zones that standard output did not take are not
 // converted, for the same reason as the one it failed in.
+void run_reporter::end_table(std::vector<zone_task>& tasks) {
+  const std::string& table = settings_.into;
+  if (stopping_zones_.empty() && table_failure_.empty()) {
+    table_failure_ = table_->finish();
+    if (!table_failure_.empty()) {
+      (void)write_lines(system_, text_stream::errors, "zoneconv: " + table_failure_ + "\n");
+      status_ = 1;
+    }
+  }
+  bool written = stopping_zones_.empty() && table_failure_.empty();
+  for (zone_task& task : tasks) {
+    if (task.status != zone_status::converted) continue;
+    if (written) {
+      if (zone_lines()) {
+        say_on_output(task.job.zone_file_name + " -> " + table + ": " +
+                      star_count(task.result.stars) + "\n");
+      }
+    } else {
+      // Read, and then in no table.
+      task.status = zone_status::failed;
+      task.result.message = table + " not written";
+    }
+  }
+  if (settings_.quiet) return;
+  std::string line;
+  if (written) {
+    std::size_t in = table_->zones();
+    std::string zones = std::to_string(tasks.size()) + " zones";
+    if (in < tasks.size()) zones = std::to_string(in) + " of " + zones;
+    if (in == tasks.size()) zones = in == 1 ? "1 zone" : "all " + zones;
+    line = "zoneconv: " + zones + " into " + table + ", " + star_count(table_->rows());
+    std::vector<int32_t> not_there;
+    for (const zone_task& task : tasks) {
+      if (task.status == zone_status::left_out) not_there.push_back(task.job.zone);
+    }
+    if (!not_there.empty()) line += "; not there: " + pasteable_zone_list(not_there);
+  } else if (!stopping_zones_.empty()) {
+    line =
+        "zoneconv: " + table + " not written: stopped by " + pasteable_zone_list(stopping_zones_);
+  } else {
+    line = "zoneconv: " + table + " not written";
+  }
+  (void)write_lines(system_, text_stream::errors, line + "\n");
+}
+
 void run_reporter::end(std::vector<zone_task>& tasks, report_destination& report) {
+  if (table_ != nullptr) {
+    end_table(tasks);
+    std::vector<zone_outcome> outcomes;
+    outcomes.reserve(tasks.size());
+    for (const zone_task& task : tasks) outcomes.push_back(outcome_of(task, false));
+    if (settings_.report.empty() || (settings_.report == "-" && output_lost_)) return;
+    std::string failed = report.write(outcomes);
+    if (failed.empty()) return;
+    (void)write_lines(system_, text_stream::errors, "zoneconv: " + failed + "\n");
+    status_ = 1;
+    return;
+  }
   if (settings_.to_standard_output && output_lost_) {
     for (zone_task& task : tasks) {
       if (task.status != zone_status::to_convert) continue;

@@ -13,6 +13,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/block_conversion.h"
+#include "batch/catalogue_table.h"
 #include "batch/converter.h"
 #include "batch/progress.h"
 #include "batch/report_table.h"
@@ -40,6 +41,10 @@ class run_reporter {
   // standard error when not; a zone left out gets none. A converted zone
   // whose new name the directory flush fails to keep is failed instead.
   void report(zone_task& task);
+  // From now on every zone goes into the table: each converted zone's
+  // piece is appended as its turn comes, and removed; its line waits for
+  // the table's name.
+  void write_into(catalogue_table& table) { table_ = &table; }
   // Counts the new name the zone's converted file took; from any thread.
   void count_new_name(zone_task& task);
 
@@ -69,6 +74,10 @@ class run_reporter {
 
  private:
   void flush_directory_before_saying(zone_task& task);
+  void append_to_table(zone_task& task);
+  // After the last zone, into a table: the table finished and named, and
+  // each zone's line, when every zone went into it; else why not.
+  void end_table(std::vector<zone_task>& tasks);
   progress_counts counts() const;
   bool zone_lines() const;
 
@@ -85,4 +94,7 @@ class run_reporter {
   zone_result lost_output_;     // what a zone that standard output did not take came to
   bool output_closed_ = false;  // with --stdout, by a reader that went away
   int status_ = 0;
+  catalogue_table* table_ = nullptr;
+  std::string table_failure_;            // the table's own failure, said
+  std::vector<int32_t> stopping_zones_;  // not converted, and so no table
 };

@@ -25,6 +25,8 @@ namespace {
 // The most files one converter has open at once: the zone file, the
 // converted file's name, and then a file left beside it or the new one.
 constexpr int descriptors_per_converter = 3;
+// Into a table: the table's new file and held name, and a few to spare.
+constexpr int table_descriptors = 4;
 
 class scheduler {
  public:
@@ -39,8 +41,17 @@ class scheduler {
 
   void run() {
     int jobs = settings_.to_standard_output ? 1 : settings_.jobs;
-    int by_descriptors = std::max(1, system_.spare_descriptors() / descriptors_per_converter);
-    jobs = std::min({jobs, static_cast<int>(tasks_.size()), interrupt_slots, by_descriptors});
+    int spare = system_.spare_descriptors();
+    int by_descriptors = std::max(1, spare / descriptors_per_converter);
+    // Into a table: its own slot and files apart, each converter's zone
+    // file and piece, and the pieces waiting for their turn, one file each.
+    int slots = into_table() ? interrupt_slots - 2 : interrupt_slots;
+    if (into_table()) by_descriptors = std::max(1, (spare - table_descriptors) / 3);
+    jobs = std::min({jobs, static_cast<int>(tasks_.size()), slots, by_descriptors});
+    if (into_table()) {
+      int pieces = std::max(jobs, std::min(interrupt_slots - 1, spare - table_descriptors - jobs));
+      for (int slot = pieces; slot >= 1; --slot) free_piece_slots_.push_back(slot);
+    }
     if (jobs <= 1) {
       run_alone();
     } else {
@@ -49,21 +60,52 @@ class scheduler {
   }
 
  private:
-  // The next zone not yet taken by any converter.
+  bool into_table() const { return !settings_.into.empty(); }
+
+  // The next zone not yet taken by any converter. Into a table, with a
+  // slot for its piece: taken in the listed order, so that the zone the
+  // reporter waits for always has one, and the pieces waiting stay few.
   zone_task* next_task() {
     // Records that standard output no longer takes are not made.
     if (settings_.to_standard_output && reporter_.output_lost()) return nullptr;
+    int slot = 0;
+    if (into_table()) {
+      std::unique_lock<std::mutex> hold(slots_lock_);
+      piece_slot_freed_.wait(hold, [this] { return !free_piece_slots_.empty(); });
+      slot = free_piece_slots_.back();
+      free_piece_slots_.pop_back();
+    }
     std::size_t next = next_++;
-    return next < tasks_.size() ? &tasks_[next] : nullptr;
+    if (next >= tasks_.size()) {
+      if (into_table()) free_piece_slot(slot);
+      return nullptr;
+    }
+    tasks_[next].piece_slot = slot;
+    return &tasks_[next];
+  }
+
+  void free_piece_slot(int slot) {
+    {
+      std::lock_guard<std::mutex> hold(slots_lock_);
+      free_piece_slots_.push_back(slot);
+    }
+    piece_slot_freed_.notify_one();
+  }
+
+  // The zone said, and its piece appended and removed: its slot is free.
+  void report(zone_task& task) {
+    reporter_.report(task);
+    if (into_table()) free_piece_slot(task.piece_slot);
   }
 
   void convert(zone_task& task, conversion_blocks& blocks, int slot) {
     task.result = convert_zone_in_blocks(
         system_, task.job, blocks,
-        {slot, !settings_.no_sync, settings_.format, settings_.to_standard_output, directory_.open},
+        {into_table() ? task.piece_slot : slot, !settings_.no_sync, settings_.format,
+         settings_.to_standard_output, directory_.open, into_table()},
         reporter_.progress());
     task.status = status_of(task.result);
-    if (task.status == zone_status::converted && !settings_.to_standard_output) {
+    if (task.status == zone_status::converted && !settings_.to_standard_output && !into_table()) {
       reporter_.count_new_name(task);
     }
   }
@@ -102,7 +144,7 @@ class scheduler {
     run_converter(
         own, [this] { return next_task(); },
         [this](zone_task& task, conversion_blocks& blocks) { convert(task, blocks, 0); },
-        [this](zone_task& task) { reporter_.report(task); });
+        [this](zone_task& task) { report(task); });
   }
 
   // A converter on each thread the system makes, up to jobs. Threads it
@@ -158,7 +200,7 @@ class scheduler {
         hold.lock();
       }
       hold.unlock();
-      reporter_.report(task);
+      report(task);
     }
     for (std::thread& converter : converters) converter.join();
   }
@@ -173,8 +215,11 @@ class scheduler {
   std::mutex lock_;
   std::condition_variable finished_;
   std::condition_variable descriptors_let_go_;
-  int converting_ = 0;           // converters with a zone's files open
-  int waiting_to_be_alone_ = 0;  // zones to convert again alone
+  std::mutex slots_lock_;
+  std::condition_variable piece_slot_freed_;
+  std::vector<int> free_piece_slots_;  // into a table: the slots no piece holds
+  int converting_ = 0;                 // converters with a zone's files open
+  int waiting_to_be_alone_ = 0;        // zones to convert again alone
 };
 
 }  // namespace

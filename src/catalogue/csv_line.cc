@@ -100,3 +100,5 @@ std::string csv_header() {
   }
   return header;
 }
+
+std::string catalogue_csv_header() { return "ZONE," + csv_header(); }

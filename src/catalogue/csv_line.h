@@ -29,3 +29,7 @@ csv_line format_csv_line(const star_record& record);
 
 // "F1,F2,...,F23", without line end.
 std::string csv_header();
+
+// "ZONE,F1,...,F23": the catalogue of many zones, each line its star's
+// zone first.
+std::string catalogue_csv_header();

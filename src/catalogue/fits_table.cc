@@ -3,6 +3,7 @@
 // to column 30 or a string in quotes from column 11, then the comment.
 #include "catalogue/fits_table.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -224,35 +225,133 @@ std::string fits_primary_header() {
   return with_checksum(header.finish(), 0);
 }
 
-std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
-  cards header;
+namespace {
+
+// The cards of the star columns, from the first column number on.
+void add_star_columns(cards& header, int first) {
+  for (const column& c : columns) {
+    int n = first + c.field - 1;
+    header.string(numbered("TTYPE", n), numbered("F", c.field));
+    header.string(numbered("TFORM", n), fits_field_size(c) == 4 ? "1J" : "1I");
+    if (c.field == declination_field) header.string(numbered("TUNIT", n), "mas");
+    header.string(numbered("TCOMM", n), column_comment(c));
+  }
+}
+
+void add_table_start(cards& header, std::size_t row_size, uint64_t rows,
+                     const card_comment& what_rows, std::size_t fields) {
   header.string("XTENSION", "BINTABLE", "binary table");
   header.number("BITPIX", 8);
   header.number("NAXIS", 2);
-  header.number("NAXIS1", static_cast<long long>(fits_row_size), "bytes in a row");
-  header.number("NAXIS2", static_cast<long long>(rows), "stars");
+  header.number("NAXIS1", static_cast<long long>(row_size), "bytes in a row");
+  header.number("NAXIS2", static_cast<long long>(rows), what_rows);
   header.number("PCOUNT", 0);
   header.number("GCOUNT", 1);
-  header.number("TFIELDS", static_cast<long long>(columns.size()));
-  for (const column& c : columns) {
-    header.string(numbered("TTYPE", c.field), numbered("F", c.field));
-    header.string(numbered("TFORM", c.field), fits_field_size(c) == 4 ? "1J" : "1I");
-    if (c.field == declination_field) header.string(numbered("TUNIT", c.field), "mas");
-    header.string(numbered("TCOMM", c.field), column_comment(c));
-  }
-  header.string("EXTNAME", "ZONE");
-  header.number("ZONE", zone, "zone number");
+  header.number("TFIELDS", static_cast<long long>(fields));
+}
+
+void add_history(cards& header) {
   header.history("F12 is field 12 times the cosine of the declination: F2 times the");
   header.history("64-bit-significand number nearest pi/180, divided by 3600000, each");
   header.history("step in x87 extended precision (64-bit significand, rounding to");
   header.history("nearest), then rounded to a double; its cosine by the x87 FCOS");
   header.history("instruction; the product rounded to the nearest integer, ties to");
   header.history("even, of which the low 32 bits are kept.");
+}
+
+void put_big_endian_64(unsigned char* out, uint64_t value) {
+  for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(value >> (8 * (7 - k)));
+}
+
+}  // namespace
+
+std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
+  cards header;
+  add_table_start(header, fits_row_size, rows, "stars", columns.size());
+  add_star_columns(header, 1);
+  header.string("EXTNAME", "ZONE");
+  header.number("ZONE", zone, "zone number");
+  add_history(header);
   add_checksum_cards(header, data_sum);
   return with_checksum(header.finish(), data_sum);
+}
+
+void put_catalogue_row(int32_t zone, const star_record& record, unsigned char* out) {
+  put_big_endian<4>(out, zone);
+  put_fits_row(record, out + 4);
+}
+
+std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum) {
+  cards header;
+  add_table_start(header, catalogue_row_size, rows, "stars", columns.size() + 1);
+  header.string("TTYPE1", "ZONE");
+  header.string("TFORM1", "1J");
+  header.string("TCOMM1", "the zone of the star");
+  add_star_columns(header, 2);
+  header.string("EXTNAME", "CATALOGUE");
+  add_history(header);
+  add_checksum_cards(header, data_sum);
+  return with_checksum(header.finish(), data_sum);
+}
+
+std::size_t zone_index_row_size(std::size_t name_room) { return 4 + 8 + 8 + name_room + 8; }
+
+std::string fits_zone_index(const std::vector<zone_index_entry>& zones) {
+  std::size_t room = 1;
+  for (const zone_index_entry& entry : zones) room = std::max(room, entry.zone_file.size());
+  std::size_t row_size = zone_index_row_size(room);
+  std::string data(zones.size() * row_size, '\0');
+  auto* out = reinterpret_cast<unsigned char*>(data.data());
+  for (const zone_index_entry& entry : zones) {
+    out = put_big_endian<4>(out, entry.zone);
+    put_big_endian_64(out, entry.first_row);
+    put_big_endian_64(out + 8, entry.rows);
+    // A name shorter than the column is ended by a zero byte, as FITS
+    // strings are.
+    std::memcpy(out + 16, entry.zone_file.data(), entry.zone_file.size());
+    put_big_endian_64(out + 16 + room, entry.zone_file_size);
+    out += row_size - 4;
+  }
+  data.resize(data.size() + fits_padding(data.size()), '\0');
+  fits_checksum sum;
+  sum.add(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+
+  cards header;
+  add_table_start(header, row_size, zones.size(), "zones", 5);
+  header.string("TTYPE1", "ZONE");
+  header.string("TFORM1", "1J");
+  header.string("TCOMM1", "the zone number");
+  header.string("TTYPE2", "FIRST_ROW");
+  header.string("TFORM2", "1K");
+  header.string("TCOMM2", "its first row in CATALOGUE, from 1");
+  header.string("TTYPE3", "ROWS");
+  header.string("TFORM3", "1K");
+  header.string("TCOMM3", "its rows in CATALOGUE");
+  header.string("TTYPE4", "ZONE_FILE");
+  header.string("TFORM4", std::to_string(room) + "A");
+  header.string("TCOMM4", "its zone file, as it was listed");
+  header.string("TTYPE5", "ZONE_FILE_SIZE");
+  header.string("TFORM5", "1K");
+  header.string("TUNIT5", "byte");
+  header.string("TCOMM5", "the bytes read from its zone file");
+  header.string("EXTNAME", "ZONES");
+  add_checksum_cards(header, sum.value());
+  return with_checksum(header.finish(), sum.value()) + data;
+}
+
+void fits_checksum::add_sum(uint32_t sum) {
+  sum_ += sum;
+  while (sum_ >> 32) sum_ = (sum_ & 0xFFFFFFFF) + (sum_ >> 32);
 }
 
 std::size_t fits_padding(uint64_t data_bytes) {
   return static_cast<std::size_t>((fits_block_size - data_bytes % fits_block_size) %
                                   fits_block_size);
+}
+
+catalogue_layout catalogue_layout_of(uint64_t rows) {
+  static const uint64_t header_size = fits_catalogue_header(0, 0).size();
+  uint64_t data_at = fits_block_size + header_size;
+  uint64_t data = rows * catalogue_row_size;
+  return {fits_block_size, data_at, data_at + data + fits_padding(data)};
 }

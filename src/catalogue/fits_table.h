@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "catalogue/columns.h"
 #include "catalogue/star_record.h"
@@ -39,6 +40,9 @@ class fits_checksum {
  public:
   void add(const unsigned char* bytes, std::size_t size);
   uint32_t value() const;
+  // Adds the sum of another run of whole words that starts where this one
+  // ends, on a word's boundary.
+  void add_sum(uint32_t sum);
 
  private:
   uint64_t sum_ = 0;
@@ -59,3 +63,38 @@ std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum);
 
 // The zero bytes that pad data of this many bytes to a whole block.
 std::size_t fits_padding(uint64_t data_bytes);
+
+// The catalogue table of many zones (EXTNAME CATALOGUE): the zone as a
+// first column ZONE (1J), then the star columns as in a zone's table.
+constexpr std::size_t catalogue_row_size = 4 + fits_row_size;
+// Each zone's rows fill whole words, so that the sums of zones written
+// apart add up to the sum of the data.
+static_assert(catalogue_row_size % 4 == 0);
+
+void put_catalogue_row(int32_t zone, const star_record& record, unsigned char* out);
+
+// Its header, of the same size for every row count, as a zone's.
+std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum);
+
+// A zone of the catalogue table, for its index.
+struct zone_index_entry {
+  int32_t zone = 0;
+  uint64_t first_row = 0;  // from 1, as FITS counts rows
+  uint64_t rows = 0;
+  std::string zone_file;        // as listed
+  uint64_t zone_file_size = 0;  // the bytes read from it
+};
+
+// The index of the catalogue's zones (EXTNAME ZONES), header and data,
+// padded: a row per zone with ZONE, FIRST_ROW, ROWS, ZONE_FILE (as wide as
+// the longest name) and ZONE_FILE_SIZE.
+std::string fits_zone_index(const std::vector<zone_index_entry>& zones);
+
+// Where the parts of a catalogue table file lie, for rows rows: 64-bit
+// all through, as the table may pass 4 GiB.
+struct catalogue_layout {
+  uint64_t header_at;  // the catalogue's header, after the primary HDU
+  uint64_t data_at;    // its first row
+  uint64_t index_at;   // the ZONES HDU, after the rows and their padding
+};
+catalogue_layout catalogue_layout_of(uint64_t rows);

@@ -36,6 +36,7 @@ constexpr int32_t error_not_ready = 21;
 // layer gives for an errno it has no code for.
 constexpr int32_t error_gen_failure = 31;
 constexpr int32_t error_sharing_violation = 32;
+constexpr int32_t error_handle_eof = 38;  // reached the end of the file
 constexpr int32_t error_file_exists = 80;
 constexpr int32_t error_invalid_parameter = 87;
 constexpr int32_t error_broken_pipe = 109;  // reading a pipe whose writing end has closed

@@ -16,12 +16,15 @@
 #include <dlfcn.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -316,6 +319,50 @@ file_size real_system::size_at_end(file_id file) {
   return {static_cast<uint64_t>(end), {}};
 }
 
+system_error real_system::copy_file_data(file_id from, file_id to, uint64_t position,
+                                         uint64_t size) {
+  auto in = static_cast<int>(from);
+  auto out = static_cast<int>(to);
+  off_t read_at = 0;
+  auto write_at = static_cast<off_t>(position);
+  uint64_t left = size;
+#ifdef __linux__
+  // In the kernel, or shared blocks where the file system can; refused
+  // between file systems before 5.3 and by some file systems (EXDEV,
+  // EINVAL, ENOSYS, EOPNOTSUPP), which then take reads and writes.
+  while (left > 0) {
+    ssize_t copied = copy_file_range(in, &read_at, out, &write_at,
+                                     static_cast<size_t>(std::min<uint64_t>(left, 1 << 30)), 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0 && read_at == 0 &&
+        (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+      break;
+    }
+    if (copied < 0) return failed();
+    if (copied == 0) return failed_as(EIO, error_handle_eof);  // shorter than said
+    left -= static_cast<uint64_t>(copied);
+  }
+#endif
+  if (left == 0) return {};
+  constexpr int32_t block = 1 << 20;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[block]);
+  if (!buffer) return failed_as(ENOMEM, error_not_enough_memory);
+  while (left > 0) {
+    auto wanted = static_cast<int32_t>(std::min<uint64_t>(left, block));
+    transfer read = read_file_at(from, buffer.get(), wanted, static_cast<uint64_t>(read_at));
+    if (read.error) return read.error;
+    if (read.count == 0) return failed_as(EIO, error_handle_eof);
+    if (system_error error =
+            write_all(out, buffer.get(), read.count, static_cast<uint64_t>(write_at))) {
+      return error;
+    }
+    read_at += read.count;
+    write_at += read.count;
+    left -= static_cast<uint64_t>(read.count);
+  }
+  return {};
+}
+
 system_error real_system::flush_file(file_id file) {
   if (fdatasync(static_cast<int>(file)) != 0) return failed();
   return {};
@@ -376,7 +423,7 @@ system_error real_system::flush_directory(file_id directory, const std::string& 
 opened_file real_system::create_exclusive(file_id directory, const std::string& name) {
   if (refused_name(name)) return failed_open(refused());
   place at = place_of(directory, name);
-  int descriptor = openat(at.directory, at.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int descriptor = openat(at.directory, at.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (descriptor < 0) return failed_open(open_failed(name));
   // Held from the start: a later run removes only the files no one holds.
   // Another run that took this one for such a file between the two

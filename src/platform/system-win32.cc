@@ -4,6 +4,10 @@
 // are the system's own too.
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
+#include <new>
+
 #include "inout/io_error.h"
 #include "platform/real_system.h"
 #include "platform/temporary_name.h"
@@ -234,6 +238,26 @@ system_error real_system::write_file_at(file_id file, const char* data, int32_t 
   return write_all(file, data, size, position);
 }
 
+// Windows has no copy between open files: reads and writes, in blocks.
+system_error real_system::copy_file_data(file_id from, file_id to, uint64_t position,
+                                         uint64_t size) {
+  constexpr int32_t block = 1 << 20;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[block]);
+  if (!buffer) return error_of(ERROR_NOT_ENOUGH_MEMORY);
+  uint64_t read_at = 0;
+  while (read_at < size) {
+    auto wanted = static_cast<int32_t>(std::min<uint64_t>(size - read_at, block));
+    transfer read = read_file_at(from, buffer.get(), wanted, read_at);
+    if (read.error) return read.error;
+    if (read.count == 0) return error_of(ERROR_HANDLE_EOF);
+    if (system_error error = write_all(to, buffer.get(), read.count, position + read_at)) {
+      return error;
+    }
+    read_at += static_cast<uint64_t>(read.count);
+  }
+  return {};
+}
+
 system_error real_system::flush_file(file_id file) {
   if (!FlushFileBuffers(handle_of(file))) return last_error();
   return {};
@@ -282,8 +306,9 @@ opened_file real_system::create_exclusive(file_id /*directory*/, const std::stri
   if (holds_zero_byte(name)) return failed_open(error_of(ERROR_PATH_NOT_FOUND));
   // Shared for deleting, so that an interrupt can remove it while open;
   // not for writing, so that a later run never takes it for one left.
-  HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed_open(last_error());
   return {id_of(file), {}, file_kind::disk, name};
 }

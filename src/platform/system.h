@@ -147,6 +147,14 @@ class system_interface {
   // again once what follows it is known.
   virtual system_error write_file_at(file_id file, const char* data, int32_t size,
                                      uint64_t position) = 0;
+  // Copies the first size bytes of from, a disk file open for reading, to
+  // to at position, over what to holds there: by the system's own copy
+  // where it has one (copy_file_range on Linux, which need not pass the
+  // bytes through the program), else by reads and writes. Both files'
+  // own positions play no part; size and position are 64-bit, as files
+  // may pass 4 GiB. On failure some of the bytes may have been copied.
+  virtual system_error copy_file_data(file_id from, file_id to, uint64_t position,
+                                      uint64_t size) = 0;
   // Writes what the system holds of the file's data to stable storage.
   virtual system_error flush_file(file_id file) = 0;
   // The file is closed even when this fails.
@@ -173,7 +181,7 @@ class system_interface {
   // replace_held writes each new name through itself (Windows).
   virtual system_error flush_directory(file_id directory, const std::string& directory_part) = 0;
 
-  // Creates a new empty file for writing under name, failing with error 80
+  // Creates a new empty file for reading and writing under name, failing with error 80
   // when there is an entry of that name, and holds it against other writers
   // while it is open (a lock taken before any other run can see it unheld;
   // the sharing on Windows, which lets it be removed while open). The

@@ -221,6 +221,25 @@ system_error test_system::write_file_at(file_id id, const char* data, int32_t si
   return {};
 }
 
+system_error test_system::copy_file_data(file_id from, file_id to, uint64_t position,
+                                         uint64_t size) {
+  auto held = hold();
+  open_file& source = open.at(from);
+  open_file& target = open.at(to);
+  if (system_error error = operation("copy file " + source.name + " to " + target.name)) {
+    return error;
+  }
+  copied_bytes += size;
+  const std::string& bytes = source.target->bytes;
+  if (bytes.size() < size) return error_of(error_handle_eof);
+  std::string& into = target.target->bytes;
+  auto end = static_cast<std::size_t>(position + size);
+  if (into.size() < end) into.resize(end, '\0');
+  into.replace(static_cast<std::size_t>(position), static_cast<std::size_t>(size), bytes, 0,
+               static_cast<std::size_t>(size));
+  return {};
+}
+
 file_size test_system::size_of(file_id id) {
   auto held = hold();
   open_file& f = open.at(id);

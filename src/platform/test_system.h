@@ -47,6 +47,7 @@ struct test_system : system_interface {
   static constexpr file_id output_handle = 1;
   static constexpr file_id error_handle = 2;
   int reads_at_position = 0;  // of files, by read_file_at
+  uint64_t copied_bytes = 0;  // by copy_file_data
 
   // Standard output: everything written, and each write request apart.
   std::optional<file_kind> output_kind = file_kind::pipe;
@@ -114,6 +115,7 @@ struct test_system : system_interface {
   file_size size_at_end(file_id id) override { return size_of(id); }
   system_error write_file_at(file_id id, const char* data, int32_t size,
                              uint64_t position) override;
+  system_error copy_file_data(file_id from, file_id to, uint64_t position, uint64_t size) override;
   system_error flush_file(file_id id) override;
   system_error close_file(file_id id) override;
   // The directory of the converted files: made like a file open on it,

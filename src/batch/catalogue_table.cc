@@ -1,0 +1,94 @@
+#include "batch/catalogue_table.h"
+
+#include "catalogue/csv_line.h"
+#include "inout/io_error.h"
+
+namespace {
+
+std::string step_failure(const std::string& name, const protocol_step& step) {
+  if (step.interrupted) return name + ": interrupted";
+  if (step.in_use) return name + ": being written by another conversion";
+  return name + ": " + step.error.reason;
+}
+
+}  // namespace
+
+catalogue_table::catalogue_table(system_interface& system, const std::string& name,
+                                 output_format format, file_id directory,
+                                 const std::string& directory_part, bool flush)
+    : system_(system),
+      name_(name),
+      format_(format),
+      directory_(directory),
+      directory_part_(directory_part),
+      flush_(flush),
+      replacement_(system, name, directory, table_slot) {}
+
+std::string catalogue_table::begin(const std::vector<std::string>& left_files) {
+  if (protocol_step held = replacement_.hold_name(); !held.done()) return step_failure(name_, held);
+  replacement_.remove_left(left_files);
+  if (protocol_step made = replacement_.create_beside(); !made.done()) {
+    return step_failure(name_, made);
+  }
+  // The header has the same size for every row count: written now for
+  // none, and again at the end.
+  std::string start = format_ == output_format::fits
+                          ? fits_primary_header() + fits_catalogue_header(0, 0)
+                          : catalogue_csv_header() + "\r\n";
+  if (system_error error = system_.write_file(replacement_.new_file(), start.data(),
+                                              static_cast<int32_t>(start.size()))) {
+    return failed(error);
+  }
+  position_ = start.size();
+  return {};
+}
+
+std::string catalogue_table::append(const zone_task& task) {
+  const zone_piece& piece = task.result.piece;
+  if (piece.bytes > 0) {
+    if (system_error error =
+            system_.copy_file_data(piece.file, replacement_.new_file(), position_, piece.bytes)) {
+      return failed(error);
+    }
+  }
+  index_.push_back({task.job.zone, rows_ + 1, task.result.stars, task.job.zone_file_name,
+                    piece.zone_file_bytes});
+  position_ += piece.bytes;
+  rows_ += task.result.stars;
+  data_sum_.add_sum(piece.data_sum);
+  return {};
+}
+
+std::string catalogue_table::finish() {
+  file_id file = replacement_.new_file();
+  if (format_ == output_format::fits) {
+    catalogue_layout layout = catalogue_layout_of(rows_);
+    std::string padding(layout.index_at - position_, '\0');
+    std::string index = fits_zone_index(index_);
+    std::string header = fits_catalogue_header(rows_, data_sum_.value());
+    struct part {
+      const std::string& bytes;
+      uint64_t at;
+    };
+    for (const part& p :
+         {part{padding, position_}, part{index, layout.index_at}, part{header, layout.header_at}}) {
+      if (p.bytes.empty()) continue;
+      if (system_error error = system_.write_file_at(file, p.bytes.data(),
+                                                     static_cast<int32_t>(p.bytes.size()), p.at)) {
+        return failed(error);
+      }
+    }
+  }
+  if (flush_) {
+    if (system_error error = system_.flush_file(file)) return failed(error);
+  }
+  if (protocol_step replaced = replacement_.replace(flush_); !replaced.done()) {
+    return step_failure(name_, replaced);
+  }
+  if (!flush_) return {};
+  if (system_error error = system_.flush_directory(directory_, directory_part_)) {
+    std::string directory = directory_part_.empty() ? "." : directory_part_;
+    return directory + ": " + error.reason + " (the new name of " + name_ + " may not be on disk)";
+  }
+  return {};
+}

@@ -1,0 +1,66 @@
+// The one table that --into writes: every listed zone's rows, in the
+// order listed, each with its zone as a first column. The zones are
+// converted apart, each into a piece beside the table (block_conversion.h);
+// the reporter appends each piece as its turn comes and removes it, so
+// that the rows keep the listed order whatever order the zones end in,
+// and memory holds no more than the converters' blocks.
+//
+// The table is written as a converted file is (converted_file_protocol.h):
+// its name held, the files killed runs left beside it removed, a new file
+// made beside it; at the end, a FITS table's index of zones and its
+// header again with the row count and checksums, the flush, the rename
+// and the directory's flush. It takes its name only whole: whatever stops
+// it first leaves no file and an earlier table as it was.
+//
+// FITS: an empty primary HDU; CATALOGUE, a ZONE column (1J) then the
+// columns of a zone's table; ZONES, a row per zone: ZONE, FIRST_ROW (from
+// 1), ROWS, ZONE_FILE and ZONE_FILE_SIZE. CSV: a header line
+// ZONE,F1,...,F23, then every row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/converter.h"
+#include "batch/output_format.h"
+#include "catalogue/fits_table.h"
+#include "platform/converted_file_protocol.h"
+#include "platform/system.h"
+
+// The interrupt slot of the table's own files; the pieces take the others.
+constexpr int table_slot = 0;
+
+class catalogue_table {
+ public:
+  // name outlives this; directory as the run opened it.
+  catalogue_table(system_interface& system, const std::string& name, output_format format,
+                  file_id directory, const std::string& directory_part, bool flush);
+
+  // Holds the name, removes the files left beside it, and writes the
+  // start of the new file. The failure ("cat.fits: reason"), else empty.
+  std::string begin(const std::vector<std::string>& left_files);
+  // The converted zone's piece, at the end of the table so far; the
+  // failure, else empty. The piece is the caller's to remove.
+  std::string append(const zone_task& task);
+  // The end of the table, then its name; the failure, else empty.
+  std::string finish();
+
+  uint64_t rows() const { return rows_; }
+  std::size_t zones() const { return index_.size(); }
+
+ private:
+  std::string failed(const system_error& error) const { return name_ + ": " + error.reason; }
+
+  system_interface& system_;
+  const std::string& name_;
+  output_format format_;
+  file_id directory_;
+  const std::string& directory_part_;
+  bool flush_;
+  converted_file_replacement replacement_;
+  uint64_t position_ = 0;  // where the next piece goes
+  uint64_t rows_ = 0;
+  fits_checksum data_sum_;
+  std::vector<zone_index_entry> index_;
+};
