@@ -391,6 +391,9 @@ class Python:
 # Zone 7 converted into each format, for the examples that read it.
 ZONE_7_CONVERTED = Fixture(zones={7: 2000}, directories=("out",), prepare=tuple(
     f"zoneconv -q -p zones/ -f out/ --format {form} 7" for form in ("text", "fits", "csv")))
+# The whole catalogue into one table of each format.
+CATALOGUE_TABLES = Fixture(catalogue(), prepare=(
+    "zoneconv -q -p zones/ --into cat.fits 1-288", "zoneconv -q -p zones/ --into cat.csv 1-288"))
 # The values printed, as the CSV file holds them.
 PRINTED_VALUES = """
 import numpy
@@ -425,6 +428,16 @@ assert stars.shape == printed.shape and (stars.to_numpy() == printed).all(), "re
 assert table.shape == printed.shape and (table == printed).all(), "genfromtxt misreads"
 assert (declination_degrees == printed[:, 1] / 3_600_000).all(), "not the declinations"
 """),
+    "zoneconv -p zones/ --into cat.fits 1-288":
+        Shell(Fixture(catalogue(), ()), leaves("cat.fits")),
+    "$ zoneconv -p zones/ --into cat.fits 1-288":
+        Shell(Fixture(catalogue({1: 212345, 2: 198230}), ())),
+    "from astropy.table import Table":
+        Python(CATALOGUE_TABLES, prints=lambda printed, work: None if printed.strip() == "10 {7}"
+               else f"printed {printed!r}, not 10 stars of zone 7"),
+    "import pandas":
+        Python(CATALOGUE_TABLES, prints=lambda printed, work: None if "5    10" in printed
+               else f"printed {printed!r}, not 10 stars a zone"),
     "import astropy.units as u":
         Python(ZONE_7_CONVERTED, prints=declinations_in_degrees),
     "import pandas as pd":
