@@ -127,6 +127,59 @@ with tempfile.TemporaryDirectory() as work:
                 fail(zone, "STILTS' CSV of the FITS file is not zoneconv's CSV"
                      + converted.stderr[-500:])
 
+    # The whole list into one table of each format, under several jobs:
+    # each zone's rows as its own table holds them, its zone before them.
+    for form in ("fits", "csv"):
+        run(*emulator, program, "-q", "-j", "4", "-p", "zones/", "--into", f"cat.{form}", listed,
+            cwd=work)
+    cat = os.path.join(work, "cat.fits")
+    verified = subprocess.run(["fitsverify", cat], capture_output=True, text=True)
+    if "0 warning(s) and 0 error(s)" not in verified.stdout:
+        fail("cat", "fitsverify says:\n" + verified.stdout)
+    with fits.open(cat, checksum=True) as hdus:
+        if [hdu.name for hdu in hdus] != ["PRIMARY", "CATALOGUE", "ZONES"]:
+            fail("cat", f"HDUs {[hdu.name for hdu in hdus]}")
+        for hdu in hdus:
+            if hdu.verify_checksum() != 1 or hdu.verify_datasum() != 1:
+                fail("cat", f"HDU {hdu.name}: checksum or datasum does not verify")
+    names = [f"F{n}" for n in range(1, 24)]
+    merged = Table.read(cat, hdu="CATALOGUE")
+    by_cfitsio = fitsio.read(cat, ext="CATALOGUE")
+    index = fitsio.read(cat, ext="ZONES")
+    if merged.colnames != ["ZONE"] + names:
+        fail("cat", f"columns {merged.colnames}")
+    first = 1
+    for place, zone in enumerate(zones):
+        own = fitsio.read(os.path.join(work, "out", f"{zone:03d}.fits"), ext="ZONE")
+        entry = index[place]
+        size = os.path.getsize(os.path.join(work, "zones", f"z{zone:03d}"))
+        if (entry["ZONE"], entry["FIRST_ROW"], entry["ROWS"], entry["ZONE_FILE_SIZE"]) != (
+                zone, first, len(own), size) or entry["ZONE_FILE"] != f"zones/z{zone:03d}":
+            fail("cat", f"ZONES row {place}: {entry}, not zone {zone} from row {first}")
+        part = slice(first - 1, first - 1 + len(own))
+        for reader, table in (("astropy", merged), ("fitsio", by_cfitsio)):
+            if not (numpy.asarray(table["ZONE"][part]) == zone).all() or any(
+                    not numpy.array_equal(numpy.asarray(table[name][part]), own[name])
+                    for name in names):
+                fail("cat", f"{reader}: zone {zone}'s rows are not its own table's")
+        first += len(own)
+    if len(merged) != first - 1 or len(by_cfitsio) != first - 1:
+        fail("cat", f"{len(merged)} rows, not {first - 1}")
+    with open(os.path.join(work, "cat.csv"), newline="") as f:
+        read = list(csv.reader(f))
+    expected = [["ZONE"] + names]
+    for zone in zones:
+        with open(os.path.join(work, "out", f"{zone:03d}.csv"), newline="") as f:
+            expected += [[str(zone)] + row for row in list(csv.reader(f))[1:]]
+    if read != expected:
+        fail("cat", "the CSV table is not the zones' CSV files with their zone")
+    if shutil.which("stilts"):
+        for form in ("fits", "csv"):
+            counted = subprocess.run(["stilts", "tpipe", f"in=cat.{form}", f"ifmt={form}",
+                                      "omode=count"], cwd=work, capture_output=True, text=True)
+            if counted.stdout.split() != ["columns:", "24", "rows:", str(first - 1)]:
+                fail("cat", f"STILTS reads cat.{form} as {counted.stdout!r} {counted.stderr[-300:]}")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
