@@ -1536,3 +1536,197 @@ TEST(Batch, StandardOutputGetsTheConvertedFilesOneAfterAnother) {
             "zoneconv: --stdout takes text or csv, not fits: a FITS file needs its file\n"
             "Try 'zoneconv --help' for more information.\n");
 }
+
+namespace {
+
+// The CSV lines of a zone's own CSV file, each with the zone before it.
+std::string with_zone_field(int zone, const std::string& zone_csv) {
+  std::string lines;
+  std::size_t at = zone_csv.find("\r\n") + 2;  // after the header
+  while (at < zone_csv.size()) {
+    std::size_t end = zone_csv.find("\r\n", at) + 2;
+    lines += std::to_string(zone) + "," + zone_csv.substr(at, end - at);
+    at = end;
+  }
+  return lines;
+}
+
+std::string catalogue_csv_header_line() {
+  std::string header = "ZONE";
+  for (int field = 1; field <= 23; ++field) header += ",F" + std::to_string(field);
+  return header + "\r\n";
+}
+
+}  // namespace
+
+// Zone 1 is a FIFO, the first listed and the last to end: it grows while
+// read, in parts, long after the other zones are done. The table still
+// holds every zone in the order listed, the FIFO's zone with what went in.
+TEST(IntoTable, RowsKeepTheListedOrderWhenAZoneOnAFifoEndsLast) {
+  temp_directory dir;
+  make_directories(dir);
+  ASSERT_EQ(mkfifo((dir / "in/z001").c_str(), 0666), 0);
+  std::vector<int> listed = {1, 9, 3, 12, 2, 7, 5, 11, 4, 10, 6, 8};
+  std::string list;
+  for (int zone : listed) {
+    list += (list.empty() ? "" : ",") + std::to_string(zone);
+    if (zone == 1) continue;
+    char name[16];
+    (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
+    write_file(dir / name, zone_of(zone * 300, make_record));
+  }
+  pid_t child = start_program_in(
+      dir, {"-j", "8", "-p", "in/", "--into", "cat.csv", "--report", "r.tsv", list});
+  int writer = writer_when_read(dir / "in/z001");
+  ASSERT_GE(writer, 0) << "zone 1 was never opened";
+  // The table's new file, and the pieces: the other zones' done and
+  // waiting for zone 1's.
+  ASSERT_TRUE(comes_true([&] { return unfinished_files(dir / ".").size() == listed.size() + 1; }));
+  std::string zone_1 = zone_of(5000, make_record);
+  for (std::size_t at = 0; at < zone_1.size(); at += 44 * 1000) {
+    std::string part = zone_1.substr(at, 44 * 1000);
+    ASSERT_EQ(write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    usleep(20000);
+  }
+  close(writer);
+  run_result run = finish_program(child, 30);
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_TRUE(unfinished_files(dir / ".").empty());
+
+  // The same zones converted one by one, zone 1 from a plain file.
+  std::filesystem::remove(dir / "in/z001");
+  write_file(dir / "in/z001", zone_1);
+  ASSERT_EQ(run_batch(dir, {"-q", "-p", "in/", "-f", "out/", "--format", "csv", list}).exit_status,
+            0);
+  std::string expected = catalogue_csv_header_line();
+  std::string report = "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n";
+  for (int zone : listed) {
+    char digits[8];
+    (void)std::snprintf(digits, sizeof digits, "%03d", zone);
+    expected += with_zone_field(zone, read_file(dir / "out/" + digits + ".csv"));
+    int stars = zone == 1 ? 5000 : zone * 300;
+    report += std::to_string(zone) + "\tin/z" + digits + "\tcat.csv\t" + std::to_string(stars) +
+              "\tconverted\t\n";
+  }
+  EXPECT_TRUE(read_file(dir / "cat.csv") == expected) << "the table is not the zones in order";
+  EXPECT_EQ(read_file(dir / "r.tsv"), report);
+}
+
+// Any listed zone that does not go in (missing, empty) stops the table:
+// an earlier one stays as it was, nothing is left beside it, and the
+// summary names the zones that stopped it. With --existing a zone not
+// there is left out, and the table is written without it.
+TEST(IntoTable, AZoneThatFailsInTheMiddleKeepsTheEarlierTable) {
+  struct stop_case {
+    const char* name;
+    std::vector<std::string> more_arguments;
+    std::string zone_2;  // "missing" for none
+    int status;
+    std::string errors;
+  };
+  const stop_case cases[] = {
+      {"missing",
+       {},
+       "missing",
+       1,
+       "zoneconv: in/z002: No such file or directory\n"
+       "zoneconv: cat.fits not written: stopped by 2\n"},
+      {"empty",
+       {},
+       "",
+       1,
+       "zoneconv: in/z002: empty zone file (no whole record)\n"
+       "zoneconv: cat.fits not written: stopped by 2\n"},
+      {"left out",
+       {"--existing"},
+       "missing",
+       0,
+       "zoneconv: 2 of 3 zones into cat.fits, 9 stars; not there: 2\n"},
+  };
+  for (const stop_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(4));
+    write_file(dir / "in/z003", worked_example_zone(5));
+    if (c.zone_2 != "missing") write_file(dir / "in/z002", c.zone_2);
+    write_file(dir / "cat.fits", "an earlier table");
+    std::vector<std::string> arguments = {"-j", "3", "-p", "in/", "--into", "cat.fits", "1-3"};
+    arguments.insert(arguments.end(), c.more_arguments.begin(), c.more_arguments.end());
+    run_result run = run_batch(dir, arguments);
+    EXPECT_EQ(run.exit_status, c.status) << c.name;
+    EXPECT_EQ(run.errors, c.errors) << c.name;
+    EXPECT_TRUE(unfinished_files(dir / ".").empty()) << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(run.output, "in/z001 -> cat.fits: 4 stars\nin/z003 -> cat.fits: 5 stars\n");
+      EXPECT_NE(read_file(dir / "cat.fits"), "an earlier table") << c.name;
+    } else {
+      EXPECT_EQ(run.output, "") << c.name;
+      EXPECT_EQ(read_file(dir / "cat.fits"), "an earlier table") << c.name;
+    }
+  }
+}
+
+// Mid-run, with pieces waiting behind a zone on a FIFO and the table's
+// new file open: an ending signal leaves none of them and the earlier
+// table; what SIGKILL leaves goes with the next run into the table.
+TEST(IntoTable, ASignalMidRunLeavesNoFileAndAKilledRunsFilesGoNext) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    temp_directory dir;
+    make_directories(dir);
+    ASSERT_EQ(mkfifo((dir / "in/z001").c_str(), 0666), 0);
+    for (const char* zone : {"in/z002", "in/z003", "in/z004"}) {
+      write_file(dir / zone, worked_example_zone(3000));
+    }
+    write_file(dir / "cat.fits", "an earlier table");
+    pid_t child =
+        start_program_in(dir, {"-q", "-j", "4", "-p", "in/", "--into", "cat.fits", "1-4"});
+    int writer = writer_when_read(dir / "in/z001");
+    ASSERT_GE(writer, 0) << strsignal(signal_number);
+    // The table's new file, and zone 1's piece and the others'.
+    ASSERT_TRUE(comes_true([&] { return unfinished_files(dir / ".").size() == 5; }))
+        << strsignal(signal_number);
+    kill(child, signal_number);
+    run_result run = finish_program(child, 10);
+    close(writer);
+    EXPECT_EQ(run.signal, signal_number);
+    EXPECT_EQ(read_file(dir / "cat.fits"), "an earlier table") << strsignal(signal_number);
+    if (signal_number != SIGKILL) {
+      EXPECT_TRUE(unfinished_files(dir / ".").empty()) << strsignal(signal_number);
+      continue;
+    }
+    EXPECT_FALSE(unfinished_files(dir / ".").empty());
+    std::filesystem::remove(dir / "in/z001");
+    write_file(dir / "in/z001", worked_example_zone(2));
+    run_result next = run_batch(dir, {"-q", "-p", "in/", "--into", "cat.fits", "1-4"});
+    EXPECT_EQ(next.exit_status, 0) << next.errors;
+    EXPECT_TRUE(unfinished_files(dir / ".").empty());
+  }
+}
+
+TEST(IntoTable, UsageErrors) {
+  temp_directory dir;
+  make_directories(dir);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--into", "cat", "1"},
+       "--into cat: say --format fits or csv, or end the name with .fits or .csv"},
+      {{"--into", "cat.fits", "-c", "1"}, "--into writes a file, not standard output (--stdout)"},
+      {{"--into", "cat.fits", "-n", "1"},
+       "--into writes one table: --no-clobber has no file to leave alone"},
+      {{"--into", "cat.csv", "--format", "text", "1"}, "--into takes fits or csv, not text"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    run_result run = run_batch(dir, arguments);
+    EXPECT_EQ(run.exit_status, 2) << error;
+    EXPECT_EQ(run.errors, "zoneconv: " + error + "\nTry 'zoneconv --help' for more information.\n");
+  }
+  // The table named as a listed zone file, and a dry run.
+  write_file(dir / "in/z001", worked_example_zone(3));
+  run_result refused = run_batch(dir, {"-p", "in/", "--into", "in/z001", "--format", "csv", "1"});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.errors,
+            "zoneconv: the table in/z001 is the listed zone file in/z001; no zone converted\n");
+  EXPECT_EQ(read_file(dir / "in/z001"), worked_example_zone(3));
+  run_result dry = run_batch(dir, {"-p", "in/", "--dry-run", "--into", "cat.fits", "1"});
+  EXPECT_EQ(dry.output, "read in/z001 (3 stars), into cat.fits\nwrite cat.fits: 1 zone, 3 stars\n");
+  EXPECT_FALSE(file_exists(dir / "cat.fits"));
+}
