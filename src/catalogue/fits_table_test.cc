@@ -157,3 +157,58 @@ TEST(FitsTable, ChecksumOfPiecesIsTheChecksumOfTheWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past 4 GiB of rows (and 2 GiB, where a 32-bit long would stop), every
+// place in the table is counted in 64 bits: 80 million rows of 60 bytes.
+TEST(FitsTable, CatalogueLayoutPastFourGibibytes) {
+  const uint64_t rows = 80'000'000;
+  catalogue_layout layout = catalogue_layout_of(rows);
+  uint64_t header = fits_catalogue_header(0, 0).size();
+  EXPECT_EQ(layout.header_at, fits_block_size);
+  EXPECT_EQ(layout.data_at, fits_block_size + header);
+  uint64_t data = rows * catalogue_row_size;  // 4,800,000,000
+  ASSERT_GT(data, uint64_t{1} << 32);
+  EXPECT_EQ(layout.index_at, layout.data_at + data + (2880 - data % 2880) % 2880);
+  EXPECT_EQ(layout.index_at % fits_block_size, 0u);
+  EXPECT_EQ(fits_catalogue_header(rows, 0).size(), header);
+  EXPECT_EQ(card_starting(fits_catalogue_header(rows, 0), "NAXIS2").substr(0, 30),
+            "NAXIS2  =             80000000");
+}
+
+// The index of zones sums to -0 with its checksum, and points at each
+// zone's rows as FITS counts them.
+TEST(FitsTable, ZoneIndexSaysWhereEachZoneIs) {
+  std::vector<zone_index_entry> zones = {{7, 1, 3, "zones/z007", 132},
+                                         {9, 4, 5'000'000'000, "z9", 220'000'000'000}};
+  std::string hdu = fits_zone_index(zones);
+  ASSERT_EQ(hdu.size() % fits_block_size, 0u);
+  EXPECT_EQ(checksum_of(hdu), 0xFFFFFFFFu);
+  EXPECT_EQ(card_starting(hdu, "EXTNAME").substr(0, 20), "EXTNAME = 'ZONES   '");
+  EXPECT_EQ(card_starting(hdu, "NAXIS1").substr(0, 30), "NAXIS1  =                   38");
+  EXPECT_EQ(card_starting(hdu, "TFORM4 ").substr(0, 20), "TFORM4  = '10A     '");
+  std::size_t data = hdu.find("END" + std::string(77, ' '));
+  data = (data / fits_block_size + 1) * fits_block_size;
+  std::string second = hdu.substr(data + 38, 38);
+  EXPECT_EQ(second.substr(0, 4), std::string("\0\0\0\x09", 4));
+  EXPECT_EQ(second.substr(12, 8), std::string("\0\0\0\x01\x2a\x05\xf2\0", 8));  // 5e9 rows
+  EXPECT_EQ(second.substr(20, 10), std::string("z9\0\0\0\0\0\0\0\0", 10));
+}
+
+// The sums of pieces of whole words, added, are the sum of them all.
+TEST(FitsTable, SumsOfWholeWordPiecesAdd) {
+  std::string bytes;
+  for (int i = 0; i < 6000; ++i) bytes += static_cast<char>(i * 7 + 3);
+  fits_checksum whole;
+  whole.add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  fits_checksum added;
+  for (std::size_t at = 0; at < bytes.size(); at += 1200) {
+    fits_checksum piece;
+    piece.add(reinterpret_cast<const unsigned char*>(bytes.data() + at), 1200);
+    added.add_sum(piece.value());
+  }
+  EXPECT_EQ(added.value(), whole.value());
+}
+
+}  // namespace
