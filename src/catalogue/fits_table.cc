@@ -308,7 +308,7 @@ std::string fits_zone_index(const std::vector<zone_index_entry>& zones) {
     put_big_endian_64(out + 8, entry.rows);
     // A name shorter than the column is ended by a zero byte, as FITS
     // strings are.
-    std::memcpy(out + 16, entry.zone_file.data(), entry.zone_file.size());
+    std::copy(entry.zone_file.begin(), entry.zone_file.end(), out + 16);
     put_big_endian_64(out + 16 + room, entry.zone_file_size);
     out += row_size - 4;
   }
