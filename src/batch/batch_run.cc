@@ -47,6 +47,7 @@ int run_into_table(system_interface& system, const batch_settings& settings,
                           !settings.no_sync);
     std::string stop = table.begin(left_files);
     if (stop.empty()) {
+      table.place_rows(tasks);
       reporter.write_into(table);
       convert_zones(system, settings, directory, tasks, reporter);
       reporter.erase_progress();

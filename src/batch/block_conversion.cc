@@ -1,5 +1,6 @@
 #include "batch/block_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "batch/record_output.h"
@@ -29,20 +30,28 @@ zone_result failed_step(const std::string& file, const protocol_step& step) {
   return failed(file, step.error);
 }
 
-// Reads the zone to its end and puts every whole record in the format; a
-// part record at the end is ignored. The failure, if any.
+// No limit on the bytes read of a zone file: to its end.
+constexpr uint64_t whole_zone_file = UINT64_MAX;
+
+// Reads the zone to its end, or its first limit bytes, and puts every
+// whole record in the format; a part record at the end is ignored. A zone
+// file that ends before limit fails. The failure, if any.
 template <output_format format>
 zone_result convert_records_in_blocks(system_interface& system, file_id zone, const zone_job& job,
                                       record_output& out, conversion_blocks& blocks,
-                                      conversion_progress& progress) {
+                                      conversion_progress& progress, uint64_t limit) {
   constexpr int32_t capacity = star_record_size * conversion_blocks::records_per_read;
   char* input = blocks.input.get();
   int32_t carried = 0;  // the start of a record cut by the last read
   uint64_t stars = 0;
-  for (;;) {
-    transfer read = system.read_file(zone, input + carried, capacity - carried);
+  uint64_t taken = 0;  // bytes read
+  while (taken < limit) {
+    auto wanted = static_cast<int32_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(capacity - carried), limit - taken));
+    transfer read = system.read_file(zone, input + carried, wanted);
     if (read.error) return failed(job.zone_file_name, read.error);
     if (read.count == 0) break;
+    taken += static_cast<uint64_t>(read.count);
     int32_t filled = carried + read.count;
     int32_t records = filled / star_record_size;
     for (int32_t at = 0; at < records * star_record_size; at += star_record_size) {
@@ -67,6 +76,11 @@ zone_result convert_records_in_blocks(system_interface& system, file_id zone, co
     lost.output_failed = to_output;
     return lost;
   }
+  if (limit != whole_zone_file && taken < limit) {
+    return failed_because(job.zone_file_name, "shorter than when the run began (" +
+                                                  std::to_string(limit) + " bytes, " +
+                                                  std::to_string(taken) + " now)");
+  }
   if (stars == 0) return failed_because(job.zone_file_name, "empty zone file (no whole record)");
   return {stars, {}, {}, false, carried};
 }
@@ -75,18 +89,20 @@ zone_result convert_records_in_blocks(system_interface& system, file_id zone, co
 // that no record asks.
 zone_result convert_records_in_format(output_format format, system_interface& system, file_id zone,
                                       const zone_job& job, record_output& out,
-                                      conversion_blocks& blocks, conversion_progress& progress) {
+                                      conversion_blocks& blocks, conversion_progress& progress,
+                                      uint64_t limit = whole_zone_file) {
   switch (format) {
     case output_format::fits:
       return convert_records_in_blocks<output_format::fits>(system, zone, job, out, blocks,
-                                                            progress);
+                                                            progress, limit);
     case output_format::csv:
       return convert_records_in_blocks<output_format::csv>(system, zone, job, out, blocks,
-                                                           progress);
+                                                           progress, limit);
     case output_format::text:
       break;
   }
-  return convert_records_in_blocks<output_format::text>(system, zone, job, out, blocks, progress);
+  return convert_records_in_blocks<output_format::text>(system, zone, job, out, blocks, progress,
+                                                        limit);
 }
 
 // Whether name, following links, is the file open as file: the same
@@ -155,6 +171,23 @@ zone_result convert_into_piece(system_interface& system, file_id zone, const zon
   return result;
 }
 
+// With the zone file open: as many bytes of it as it held when the run
+// began, its rows written at their place in the table's new file, which
+// every converter shares (not flushed: the table is, once whole).
+zone_result convert_into_place(system_interface& system, file_id zone, const zone_job& job,
+                               conversion_blocks& blocks, const converter_settings& settings,
+                               conversion_progress& progress) {
+  record_output out(system, job.table, blocks.output.get(), conversion_blocks::output_size);
+  out.begin_zone_rows_at(settings.format, job.zone, job.table_at);
+  zone_result result = convert_records_in_format(settings.format, system, zone, job, out, blocks,
+                                                 progress, job.zone_file_size);
+  if (!result.message.empty()) return result;
+  result.piece.bytes = out.written();
+  result.piece.data_sum = out.data_sum();
+  result.piece.zone_file_bytes = job.zone_file_size;
+  return result;
+}
+
 }  // namespace
 
 void remove_piece(system_interface& system, file_id directory, zone_piece& piece) {
@@ -220,6 +253,8 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
     record_output out(system, no_file, blocks.output.get(), conversion_blocks::output_size);
     result =
         convert_records_in_format(settings.format, system, zone.handle, job, out, blocks, progress);
+  } else if (settings.into_table && job.table != no_file) {
+    result = convert_into_place(system, zone.handle, job, blocks, settings, progress);
   } else if (settings.into_table) {
     result = convert_into_piece(system, zone.handle, job, blocks, settings, progress);
   } else if (designates_open_file(system, job.converted_file_name, zone.handle)) {

@@ -45,6 +45,13 @@ struct zone_job {
   // it may have left: removed unless a conversion still writes them.
   std::vector<std::string> left_files;
   int32_t zone = 0;  // the zone number, which a FITS file names
+  // Into a FITS catalogue table whose zones' sizes were known before any
+  // was read: the table's new file, shared by every converter, where the
+  // zone's rows go in it, and the zone file's size when the run began,
+  // which is all that is read of it. no_file: into a piece instead.
+  file_id table = no_file;
+  uint64_t table_at = 0;
+  uint64_t zone_file_size = 0;
 };
 
 // How a converter works: its slot for the removal of its unfinished files
@@ -67,7 +74,8 @@ struct converter_settings {
   bool into_table = false;
 };
 
-// A zone's rows for the catalogue table, written apart in a file of its
+// A zone's rows for the catalogue table, written at their place in it
+// (zone_job::table; then the piece has no file nor name), or written apart in a file of its
 // own beside the table (a name as the table's new file gets, held in the
 // converter's slot, so that an interrupt removes it and a later run knows
 // it for one left), and open for reading until appended.

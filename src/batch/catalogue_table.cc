@@ -43,9 +43,33 @@ std::string catalogue_table::begin(const std::vector<std::string>& left_files) {
   return {};
 }
 
+void catalogue_table::place_rows(std::vector<zone_task>& tasks) {
+  if (format_ != output_format::fits) return;
+  std::vector<uint64_t> sizes(tasks.size(), 0);
+  for (std::size_t place = 0; place < tasks.size(); ++place) {
+    if (tasks[place].status != zone_status::to_convert) continue;
+    directory_entry entry = system_.find_entry(tasks[place].job.zone_file_name);
+    // A pipe has no size: 0, as an empty file, which fails anyway.
+    if (!entry.found || entry.directory || entry.device || entry.size == 0) return;
+    sizes[place] = entry.size;
+  }
+  uint64_t at = position_;
+  for (std::size_t place = 0; place < tasks.size(); ++place) {
+    if (tasks[place].status != zone_status::to_convert) continue;
+    zone_job& job = tasks[place].job;
+    job.table = replacement_.new_file();
+    job.table_at = at;
+    job.zone_file_size = sizes[place];
+    at += sizes[place] / star_record_size * catalogue_row_size;
+  }
+}
+
 std::string catalogue_table::append(const zone_task& task) {
   const zone_piece& piece = task.result.piece;
-  if (piece.bytes > 0) {
+  if (task.job.table != no_file) {
+    // Written at its place, which follows the zones before it.
+    if (task.job.table_at != position_) return name_ + ": a zone's rows out of their place";
+  } else if (piece.bytes > 0) {
     if (system_error error =
             system_.copy_file_data(piece.file, replacement_.new_file(), position_, piece.bytes)) {
       return failed(error);

@@ -1,9 +1,14 @@
 // The one table that --into writes: every listed zone's rows, in the
-// order listed, each with its zone as a first column. The zones are
-// converted apart, each into a piece beside the table (block_conversion.h);
-// the reporter appends each piece as its turn comes and removes it, so
-// that the rows keep the listed order whatever order the zones end in,
-// and memory holds no more than the converters' blocks.
+// order listed, each with its zone as a first column. A FITS table of
+// zone files whose sizes are known at the start has each zone's place in
+// it known too, from the rows of the zones before it: the converters
+// write each zone's rows there, all at once, and read of each zone file
+// only what it held at the start. Otherwise (CSV, whose lines differ in
+// length, or a zone on a pipe) the zones are converted apart, each into a
+// piece beside the table (block_conversion.h); the reporter appends each
+// piece as its turn comes and removes it. Either way the rows keep the
+// listed order whatever order the zones end in, and memory holds no more
+// than the converters' blocks.
 //
 // The table is written as a converted file is (converted_file_protocol.h):
 // its name held, the files killed runs left beside it removed, a new file
@@ -40,7 +45,14 @@ class catalogue_table {
   // Holds the name, removes the files left beside it, and writes the
   // start of the new file. The failure ("cat.fits: reason"), else empty.
   std::string begin(const std::vector<std::string>& left_files);
-  // The converted zone's piece, at the end of the table so far; the
+  // After begin, for a FITS table whose zones to convert are all regular
+  // files (a pipe's size is not known before it ends): each zone's place
+  // in the new file, from the sizes of the zone files now, the run's
+  // start, so that the converters write the rows there at once, and no
+  // piece is made. Otherwise nothing: the zones go into pieces.
+  void place_rows(std::vector<zone_task>& tasks);
+  // The converted zone's rows, at their place already, or its piece
+  // copied to the end of the table so far; the
   // failure, else empty. The piece is the caller's to remove.
   std::string append(const zone_task& task);
   // The end of the table, then its name; the failure, else empty.

@@ -29,6 +29,12 @@ void record_output::begin_zone_rows(output_format format, int32_t zone) {
   data_start_ = fill_;
 }
 
+void record_output::begin_zone_rows_at(output_format format, int32_t zone, uint64_t position) {
+  begin_zone_rows(format, zone);
+  positioned_ = true;
+  base_ = position;
+}
+
 void record_output::finish(output_format format, int32_t zone, uint64_t rows) {
   if (format == output_format::fits && !zone_rows_) {
     std::size_t padding = fits_padding(rows * fits_row_size);
@@ -58,7 +64,8 @@ void record_output::write_block() {
   }
   if (fill_ > 0 && !error_) {
     file_id to = file_ == no_file ? system_.standard_handle(standard_stream::output) : file_;
-    error_ = system_.write_file(to, block_, fill_);
+    error_ = positioned_ ? system_.write_file_at(to, block_, fill_, base_ + written_)
+                         : system_.write_file(to, block_, fill_);
     written_ += static_cast<uint64_t>(fill_);
   }
   fill_ = 0;

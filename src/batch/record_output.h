@@ -38,6 +38,10 @@ class record_output {
   // alone (FITS or CSV), each with the zone as its first column, and
   // nothing before or after them.
   void begin_zone_rows(output_format format, int32_t zone);
+  // The same, written at their place in the table's file from position
+  // on, by positioned writes: converters write the one file at once, each
+  // its own range.
+  void begin_zone_rows_at(output_format format, int32_t zone, uint64_t position);
 
   template <output_format format>
   void put(const star_record& record) {
@@ -102,6 +106,9 @@ class record_output {
   int32_t size_;
   int32_t fill_ = 0;
   uint64_t written_ = 0;
+  // Written at base_ + written_ when positioned.
+  bool positioned_ = false;
+  uint64_t base_ = 0;
   system_error error_;
   // FITS: where the data start in the block (after the headers), and
   // their checksum so far.

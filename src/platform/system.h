@@ -14,7 +14,10 @@
 // threads of their own, while the program's own thread writes standard
 // output and standard error. So every call below may be made from several
 // threads at once, with these limits: an open file is used by one thread
-// at a time (the one that opened it, in this program); each standard
+// at a time (the one that opened it, in this program), but for
+// write_file_at, which several threads may call at once on one file, each
+// writing a range of its own (the converters, the table of many zones);
+// each standard
 // stream is used by one thread at a time; spelled_in_ansi_character_set is
 // called only while no other thread of the program runs. An
 // implementation that cannot keep to this must say so, and refuse loudly
