@@ -96,8 +96,8 @@ zone_result convert_records_in_format(output_format format, system_interface& sy
       return convert_records_in_blocks<output_format::fits>(system, zone, job, out, blocks,
                                                             progress, limit);
     case output_format::csv:
-      return convert_records_in_blocks<output_format::csv>(system, zone, job, out, blocks,
-                                                           progress, limit);
+      return convert_records_in_blocks<output_format::csv>(system, zone, job, out, blocks, progress,
+                                                           limit);
     case output_format::text:
       break;
   }

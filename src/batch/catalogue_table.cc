@@ -53,6 +53,14 @@ void catalogue_table::place_rows(std::vector<zone_task>& tasks) {
     if (!entry.found || entry.directory || entry.device || entry.size == 0) return;
     sizes[place] = entry.size;
   }
+  uint64_t rows = 0;
+  for (uint64_t size : sizes) rows += size / star_record_size;
+  // The rows' space taken now: a disk too full for them is said before
+  // any is written, and the converters' writes cannot fail for it. Where
+  // the system cannot allocate ahead, the pieces instead.
+  if (system_.reserve_file_space(replacement_.new_file(), catalogue_layout_of(rows).index_at)) {
+    return;
+  }
   uint64_t at = position_;
   for (std::size_t place = 0; place < tasks.size(); ++place) {
     if (tasks[place].status != zone_status::to_convert) continue;

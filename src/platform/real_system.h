@@ -30,6 +30,7 @@ class real_system final : public system_interface {
   file_size size_at_end(file_id file) override;
   system_error write_file_at(file_id file, const char* data, int32_t size,
                              uint64_t position) override;
+  system_error reserve_file_space(file_id file, uint64_t size) override;
   system_error copy_file_data(file_id from, file_id to, uint64_t position, uint64_t size) override;
   system_error flush_file(file_id file) override;
   system_error close_file(file_id file) override;

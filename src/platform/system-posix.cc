@@ -319,6 +319,17 @@ file_size real_system::size_at_end(file_id file) {
   return {static_cast<uint64_t>(end), {}};
 }
 
+system_error real_system::reserve_file_space(file_id file, uint64_t size) {
+#ifdef __linux__
+  if (fallocate(static_cast<int>(file), 0, 0, static_cast<off_t>(size)) != 0) return failed();
+  return {};
+#else
+  (void)file;
+  (void)size;
+  return error_of_errno(EOPNOTSUPP);
+#endif
+}
+
 system_error real_system::copy_file_data(file_id from, file_id to, uint64_t position,
                                          uint64_t size) {
   auto in = static_cast<int>(from);

@@ -238,6 +238,17 @@ system_error real_system::write_file_at(file_id file, const char* data, int32_t 
   return write_all(file, data, size, position);
 }
 
+// The end set, which allocates the clusters up to it.
+system_error real_system::reserve_file_space(file_id file, uint64_t size) {
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(handle_of(file), end, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(handle_of(file))) {
+    return last_error();
+  }
+  return {};
+}
+
 // Windows has no copy between open files: reads and writes, in blocks.
 system_error real_system::copy_file_data(file_id from, file_id to, uint64_t position,
                                          uint64_t size) {

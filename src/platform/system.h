@@ -16,7 +16,8 @@
 // threads at once, with these limits: an open file is used by one thread
 // at a time (the one that opened it, in this program), but for
 // write_file_at, which several threads may call at once on one file, each
-// writing a range of its own (the converters, the table of many zones);
+// writing a range of its own (the converters, into the table of many
+// zones);
 // each standard
 // stream is used by one thread at a time; spelled_in_ansi_character_set is
 // called only while no other thread of the program runs. An
@@ -150,6 +151,10 @@ class system_interface {
   // again once what follows it is known.
   virtual system_error write_file_at(file_id file, const char* data, int32_t size,
                                      uint64_t position) = 0;
+  // Makes the file size bytes long, every block of it allocated, so that
+  // writes within it cannot fail for want of space; fails where the
+  // system cannot allocate ahead (then nothing need have changed).
+  virtual system_error reserve_file_space(file_id file, uint64_t size) = 0;
   // Copies the first size bytes of from, a disk file open for reading, to
   // to at position, over what to holds there: by the system's own copy
   // where it has one (copy_file_range on Linux, which need not pass the

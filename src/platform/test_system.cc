@@ -221,6 +221,14 @@ system_error test_system::write_file_at(file_id id, const char* data, int32_t si
   return {};
 }
 
+system_error test_system::reserve_file_space(file_id id, uint64_t size) {
+  auto held = hold();
+  open_file& f = open.at(id);
+  if (system_error error = operation("reserve " + f.name)) return error;
+  if (f.target->bytes.size() < size) f.target->bytes.resize(static_cast<std::size_t>(size), '\0');
+  return {};
+}
+
 system_error test_system::copy_file_data(file_id from, file_id to, uint64_t position,
                                          uint64_t size) {
   auto held = hold();

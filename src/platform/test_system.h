@@ -115,6 +115,8 @@ struct test_system : system_interface {
   file_size size_at_end(file_id id) override { return size_of(id); }
   system_error write_file_at(file_id id, const char* data, int32_t size,
                              uint64_t position) override;
+  // Logged as "reserve NAME".
+  system_error reserve_file_space(file_id id, uint64_t size) override;
   system_error copy_file_data(file_id from, file_id to, uint64_t position, uint64_t size) override;
   system_error flush_file(file_id id) override;
   system_error close_file(file_id id) override;
