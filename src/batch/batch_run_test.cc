@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/fits_table.h"
+#include "catalogue/star_record.h"
 #include "catalogue/worked_example.h"
 #include "dialogue/file_names.h"
 #include "inout/io_error.h"
@@ -220,6 +222,102 @@ TEST(BatchRun, ZoneShortOfDescriptorsWhileAnotherHoldsThemIsConvertedAgainAlone)
     } else {
       EXPECT_FALSE(system.exists("qzc002"));
       EXPECT_EQ(system.error_output, lines({"zoneconv: qzc002: Too many open files"}));
+    }
+  }
+}
+
+// The zones' rows of a FITS table of many zones, each in the rows of its
+// own FITS file, with its zone before them; and what the table would be.
+std::string expected_catalogue(const std::vector<std::pair<int32_t, int>>& zones) {
+  test_system alone;
+  batch_settings settings;
+  settings.pathz = "in/";
+  settings.fnbase = "out/";
+  settings.format = output_format::fits;
+  settings.quiet = true;
+  std::string data;
+  std::vector<zone_index_entry> index;
+  uint64_t rows = 0;
+  for (auto [zone, records] : zones) {
+    alone.add_file(zone_file_name("in/", zone), worked_example_zone(records));
+    settings.zones = {zone};
+    EXPECT_EQ(run_batch(alone, settings), 0);
+    std::string file = alone.contents(converted_file_name("out/", zone) + ".fits");
+    std::size_t at = fits_primary_header().size() + fits_table_header(0, 0, 0).size();
+    for (int row = 0; row < records; ++row, at += fits_row_size) {
+      const unsigned char big_endian[4] = {0, 0, static_cast<unsigned char>(zone >> 8),
+                                           static_cast<unsigned char>(zone)};
+      data.append(reinterpret_cast<const char*>(big_endian), 4);
+      data += file.substr(at, fits_row_size);
+    }
+    index.push_back({zone, rows + 1, static_cast<uint64_t>(records), zone_file_name("in/", zone),
+                     static_cast<uint64_t>(records) * star_record_size});
+    rows += static_cast<uint64_t>(records);
+  }
+  fits_checksum sum;
+  sum.add(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  std::string table = fits_primary_header() + fits_catalogue_header(rows, sum.value()) + data;
+  table.resize(catalogue_layout_of(rows).index_at, '\0');
+  return table + fits_zone_index(index);
+}
+
+// Zone files whose sizes are known at the start: each zone's rows written
+// at their place in the table by the converters, no piece copied, and
+// only what each zone file held at the start read. A zone that grows
+// while read goes in as it was; one that shrinks stops the table.
+TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
+  struct place_case {
+    const char* name;
+    int jobs;
+    std::string zone_2_before_read;  // "" as it is; else appended, or "shrink"
+    int status;
+    std::string errors;
+  };
+  const std::string table = expected_catalogue({{1, 4}, {2, 7}, {3, 5}, {4, 3}});
+  const std::string done = lines({"zoneconv: all 4 zones into cat.fits, 19 stars"});
+  const place_case cases[] = {
+      {"alone", 1, "", 0, done},
+      {"at once", 4, "", 0, done},
+      {"grows", 4, worked_example_zone(3) + "xy", 0, done},
+      {"shrinks", 4, "shrink", 1,
+       lines({"zoneconv: in/z002: shorter than when the run began (308 bytes, 88 now)",
+              "zoneconv: cat.fits not written: stopped by 2"})},
+  };
+  for (const place_case& c : cases) {
+    test_system system;
+    system.add_file("cat.fits", "an earlier table");
+    for (auto [zone, records] : {std::pair{1, 4}, {2, 7}, {3, 5}, {4, 3}}) {
+      system.add_file(zone_file_name("in/", zone), worked_example_zone(records));
+    }
+    std::string change = c.zone_2_before_read;
+    system.before_operation = [&change](test_system& changed,
+                                        const test_system::operation_key& operation) {
+      if (operation.name != "read file in/z002" || operation.occurrence != 1) return;
+      std::string& bytes = changed.files.at("in/z002")->bytes;
+      if (change == "shrink") {
+        bytes.resize(2 * star_record_size);
+      } else {
+        bytes += change;
+      }
+    };
+    batch_settings settings;
+    settings.pathz = "in/";
+    settings.into = "cat.fits";
+    settings.format = output_format::fits;
+    settings.jobs = c.jobs;
+    settings.zones = {1, 2, 3, 4};
+    EXPECT_EQ(run_batch(system, settings), c.status) << c.name;
+    EXPECT_EQ(system.error_output, c.errors) << c.name;
+    EXPECT_EQ(system.copied_bytes, 0u) << c.name;
+    EXPECT_EQ(system.files.size(), 5u) << c.name;
+    EXPECT_EQ(system.open_files(), 0) << c.name;
+    EXPECT_TRUE(system.contents("cat.fits") == (c.status == 0 ? table : "an earlier table"))
+        << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(system.output,
+                lines({"in/z001 -> cat.fits: 4 stars", "in/z002 -> cat.fits: 7 stars",
+                       "in/z003 -> cat.fits: 5 stars", "in/z004 -> cat.fits: 3 stars"}))
+          << c.name;
     }
   }
 }
