@@ -268,20 +268,21 @@ std::string expected_catalogue(const std::vector<std::pair<int32_t, int>>& zones
 TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
   struct place_case {
     const char* name;
-    int jobs;
     std::string zone_2_before_read;  // "" as it is; else appended, or "shrink"
-    int status;
     std::string errors;
+    int jobs;
+    int status;
   };
   const std::string table = expected_catalogue({{1, 4}, {2, 7}, {3, 5}, {4, 3}});
   const std::string done = lines({"zoneconv: all 4 zones into cat.fits, 19 stars"});
   const place_case cases[] = {
-      {"alone", 1, "", 0, done},
-      {"at once", 4, "", 0, done},
-      {"grows", 4, worked_example_zone(3) + "xy", 0, done},
-      {"shrinks", 4, "shrink", 1,
+      {"alone", "", done, 1, 0},
+      {"at once", "", done, 4, 0},
+      {"grows", worked_example_zone(3) + "xy", done, 4, 0},
+      {"shrinks", "shrink",
        lines({"zoneconv: in/z002: shorter than when the run began (308 bytes, 88 now)",
-              "zoneconv: cat.fits not written: stopped by 2"})},
+              "zoneconv: cat.fits not written: stopped by 2"}),
+       4, 1},
   };
   for (const place_case& c : cases) {
     test_system system;
