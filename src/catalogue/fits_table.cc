@@ -318,22 +318,27 @@ std::string fits_zone_index(const std::vector<zone_index_entry>& zones) {
 
   cards header;
   add_table_start(header, row_size, zones.size(), "zones", 5);
-  header.string("TTYPE1", "ZONE");
-  header.string("TFORM1", "1J");
-  header.string("TCOMM1", "the zone number");
-  header.string("TTYPE2", "FIRST_ROW");
-  header.string("TFORM2", "1K");
-  header.string("TCOMM2", "its first row in CATALOGUE, from 1");
-  header.string("TTYPE3", "ROWS");
-  header.string("TFORM3", "1K");
-  header.string("TCOMM3", "its rows in CATALOGUE");
-  header.string("TTYPE4", "ZONE_FILE");
-  header.string("TFORM4", std::to_string(room) + "A");
-  header.string("TCOMM4", "its zone file, as it was listed");
-  header.string("TTYPE5", "ZONE_FILE_SIZE");
-  header.string("TFORM5", "1K");
-  header.string("TUNIT5", "byte");
-  header.string("TCOMM5", "the bytes read from its zone file");
+  struct index_column {
+    const char* name;
+    std::string form;
+    const char* unit;  // "" for none
+    const char* comment;
+  };
+  const index_column index_columns[] = {
+      {"ZONE", "1J", "", "the zone number"},
+      {"FIRST_ROW", "1K", "", "its first row in CATALOGUE, from 1"},
+      {"ROWS", "1K", "", "its rows in CATALOGUE"},
+      {"ZONE_FILE", std::to_string(room) + "A", "", "its zone file, as it was listed"},
+      {"ZONE_FILE_SIZE", "1K", "byte", "the bytes read from its zone file"},
+  };
+  int number = 0;
+  for (const index_column& column : index_columns) {
+    std::string n = std::to_string(++number);
+    header.string("TTYPE" + n, column.name);
+    header.string("TFORM" + n, column.form);
+    if (*column.unit != '\0') header.string("TUNIT" + n, column.unit);
+    header.string("TCOMM" + n, column.comment);
+  }
   header.string("EXTNAME", "ZONES");
   add_checksum_cards(header, sum.value());
   return with_checksum(header.finish(), sum.value()) + data;
