@@ -1,9 +1,12 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -264,7 +267,10 @@ std::string expected_catalogue(const std::vector<std::pair<int32_t, int>>& zones
 // Zone files whose sizes are known at the start: each zone's rows written
 // at their place in the table by the converters, no piece copied, and
 // only what each zone file held at the start read. A zone that grows
-// while read goes in as it was; one that shrinks stops the table.
+// while read goes in as it was; one that shrinks stops the table. The
+// whole table's space is taken at the start, and each zone's rows are
+// flushed by its converter (unless --no-sync), before the table's flush;
+// a failure there stops the table.
 TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
   struct place_case {
     const char* name;
@@ -272,6 +278,8 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
     std::string errors;
     int jobs;
     int status;
+    bool no_sync = false;
+    bool part_flush_fails = false;
   };
   const std::string table = expected_catalogue({{1, 4}, {2, 7}, {3, 5}, {4, 3}});
   const std::string done = lines({"zoneconv: all 4 zones into cat.fits, 19 stars"});
@@ -283,9 +291,17 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
        lines({"zoneconv: in/z002: shorter than when the run began (308 bytes, 88 now)",
               "zoneconv: cat.fits not written: stopped by 2"}),
        4, 1},
+      {"not flushed", "", done, 4, 0, true},
+      {"a part's flush fails", "",
+       lines({"zoneconv: cat.fits: Input/output error",
+              "zoneconv: cat.fits not written: stopped by 3"}),
+       1, 1, false, true},
   };
+  const std::string table_flush = "flush file cat.fits.zoneconv-1";
+  const std::string part_flush = "flush part cat.fits.zoneconv-1";
   for (const place_case& c : cases) {
     test_system system;
+    if (c.part_flush_fails) system.failures[{part_flush, 3}] = error_io_device;
     system.add_file("cat.fits", "an earlier table");
     for (auto [zone, records] : {std::pair{1, 4}, {2, 7}, {3, 5}, {4, 3}}) {
       system.add_file(zone_file_name("in/", zone), worked_example_zone(records));
@@ -306,6 +322,7 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
     settings.into = "cat.fits";
     settings.format = output_format::fits;
     settings.jobs = c.jobs;
+    settings.no_sync = c.no_sync;
     settings.zones = {1, 2, 3, 4};
     EXPECT_EQ(run_batch(system, settings), c.status) << c.name;
     EXPECT_EQ(system.error_output, c.errors) << c.name;
@@ -319,6 +336,21 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
                 lines({"in/z001 -> cat.fits: 4 stars", "in/z002 -> cat.fits: 7 stars",
                        "in/z003 -> cat.fits: 5 stars", "in/z004 -> cat.fits: 3 stars"}))
           << c.name;
+      EXPECT_EQ(system.reserved_bytes, table.size()) << c.name;
+      // The parts flushed, put in order, are the rows, each row once.
+      std::vector<std::pair<uint64_t, uint64_t>> parts = system.flushed_parts;
+      std::sort(parts.begin(), parts.end());
+      uint64_t next = catalogue_layout_of(0).data_at;
+      for (auto [position, size] : parts) {
+        EXPECT_EQ(position, next) << c.name;
+        next = position + size;
+      }
+      EXPECT_EQ(parts.size(), c.no_sync ? 0u : 4u) << c.name;
+      if (!c.no_sync) {
+        EXPECT_EQ(next, catalogue_layout_of(0).data_at + 19 * catalogue_row_size) << c.name;
+      }
+      auto table_flushed = std::find(system.log.begin(), system.log.end(), table_flush);
+      EXPECT_EQ(std::find(table_flushed, system.log.end(), part_flush), system.log.end()) << c.name;
     }
   }
 }

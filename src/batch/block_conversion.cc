@@ -173,7 +173,10 @@ zone_result convert_into_piece(system_interface& system, file_id zone, const zon
 
 // With the zone file open: as many bytes of it as it held when the run
 // began, its rows written at their place in the table's new file, which
-// every converter shares (not flushed: the table is, once whole).
+// every converter shares. When flushing, each converter flushes its
+// zone's rows as it ends them, as it would a zone's own file: the
+// table's flush at the end then has only the rest to do, where it would
+// otherwise write the whole table out alone while the converters wait.
 zone_result convert_into_place(system_interface& system, file_id zone, const zone_job& job,
                                conversion_blocks& blocks, const converter_settings& settings,
                                conversion_progress& progress) {
@@ -182,6 +185,11 @@ zone_result convert_into_place(system_interface& system, file_id zone, const zon
   zone_result result = convert_records_in_format(settings.format, system, zone, job, out, blocks,
                                                  progress, job.zone_file_size);
   if (!result.message.empty()) return result;
+  if (settings.flush) {
+    if (system_error error = system.flush_file_part(job.table, job.table_at, out.written())) {
+      return failed(job.converted_file_name, error);
+    }
+  }
   result.piece.bytes = out.written();
   result.piece.data_sum = out.data_sum();
   result.piece.zone_file_bytes = job.zone_file_size;

@@ -54,13 +54,20 @@ void catalogue_table::place_rows(std::vector<zone_task>& tasks) {
     sizes[place] = entry.size;
   }
   uint64_t rows = 0;
-  for (uint64_t size : sizes) rows += size / star_record_size;
-  // The rows' space taken now: a disk too full for them is said before
-  // any is written, and the converters' writes cannot fail for it. Where
-  // the system cannot allocate ahead, the pieces instead.
-  if (system_.reserve_file_space(replacement_.new_file(), catalogue_layout_of(rows).index_at)) {
-    return;
+  std::vector<zone_index_entry> index;  // its size, which its numbers do not change
+  for (std::size_t place = 0; place < tasks.size(); ++place) {
+    if (tasks[place].status != zone_status::to_convert) continue;
+    rows += sizes[place] / star_record_size;
+    index.push_back({tasks[place].job.zone, 0, 0, tasks[place].job.zone_file_name, 0});
   }
+  // The whole file's space taken now: a disk too full for it is said
+  // before any row is written, and the converters' writes cannot fail for
+  // it. The index's too: ext4 writes out at once a file renamed over
+  // another while any of its blocks are still to be allocated, which would
+  // hold the rename for the whole table even with --no-sync. Where the
+  // system cannot allocate ahead, the pieces instead.
+  uint64_t whole = catalogue_layout_of(rows).index_at + fits_zone_index(index).size();
+  if (system_.reserve_file_space(replacement_.new_file(), whole)) return;
   uint64_t at = position_;
   for (std::size_t place = 0; place < tasks.size(); ++place) {
     if (tasks[place].status != zone_status::to_convert) continue;

@@ -379,6 +379,24 @@ system_error real_system::flush_file(file_id file) {
   return {};
 }
 
+system_error real_system::flush_file_part(file_id file, uint64_t position, uint64_t size) {
+#ifdef __linux__
+  if (size == 0) return {};  // which sync_file_range takes as "to the end"
+  // The file's part alone, waiting for writes already started there too.
+  constexpr unsigned int whole_part =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  if (sync_file_range(static_cast<int>(file), static_cast<off_t>(position),
+                      static_cast<off_t>(size), whole_part) != 0) {
+    return failed();
+  }
+#else
+  (void)file;
+  (void)position;
+  (void)size;
+#endif
+  return {};
+}
+
 system_error real_system::close_file(file_id file) {
   // After EINTR the descriptor is closed all the same on Linux.
   if (close(static_cast<int>(file)) != 0 && errno != EINTR) return failed();

@@ -274,6 +274,14 @@ system_error real_system::flush_file(file_id file) {
   return {};
 }
 
+// FlushFileBuffers flushes the whole file, which flush_file does once.
+system_error real_system::flush_file_part(file_id file, uint64_t position, uint64_t size) {
+  (void)file;
+  (void)position;
+  (void)size;
+  return {};
+}
+
 system_error real_system::close_file(file_id file) {
   if (!CloseHandle(handle_of(file))) return last_error();
   return {};

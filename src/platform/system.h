@@ -165,6 +165,13 @@ class system_interface {
                                       uint64_t size) = 0;
   // Writes what the system holds of the file's data to stable storage.
   virtual system_error flush_file(file_id file) = 0;
+  // Writes the file's data from position on, size bytes (none for 0), to
+  // stable storage and waits for it, so that a later flush_file has less
+  // to do; the file's own records (its size, where its blocks lie) are
+  // left to flush_file, which is still needed. A failure here may not be
+  // told again by flush_file, so it fails the file. Where the system has
+  // no such call, does nothing and succeeds.
+  virtual system_error flush_file_part(file_id file, uint64_t position, uint64_t size) = 0;
   // The file is closed even when this fails.
   virtual system_error close_file(file_id file) = 0;
 

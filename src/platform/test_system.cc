@@ -225,6 +225,7 @@ system_error test_system::reserve_file_space(file_id id, uint64_t size) {
   auto held = hold();
   open_file& f = open.at(id);
   if (system_error error = operation("reserve " + f.name)) return error;
+  reserved_bytes = size;
   if (f.target->bytes.size() < size) f.target->bytes.resize(static_cast<std::size_t>(size), '\0');
   return {};
 }
@@ -389,6 +390,13 @@ bool test_system::remove_unless_held(file_id directory, const std::string& name)
 system_error test_system::flush_file(file_id id) {
   auto held = hold();
   return operation("flush file " + open.at(id).name);
+}
+
+system_error test_system::flush_file_part(file_id id, uint64_t position, uint64_t size) {
+  auto held = hold();
+  if (system_error error = operation("flush part " + open.at(id).name)) return error;
+  flushed_parts.emplace_back(position, size);
+  return {};
 }
 
 system_error test_system::remove_file(file_id directory, const std::string& name) {

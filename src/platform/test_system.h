@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system.h"
@@ -46,8 +47,11 @@ struct test_system : system_interface {
   static constexpr file_id input_handle = 0;
   static constexpr file_id output_handle = 1;
   static constexpr file_id error_handle = 2;
-  int reads_at_position = 0;  // of files, by read_file_at
-  uint64_t copied_bytes = 0;  // by copy_file_data
+  int reads_at_position = 0;    // of files, by read_file_at
+  uint64_t copied_bytes = 0;    // by copy_file_data
+  uint64_t reserved_bytes = 0;  // by the last reserve_file_space
+  // Every flush_file_part's position and size, in order.
+  std::vector<std::pair<uint64_t, uint64_t>> flushed_parts;
 
   // Standard output: everything written, and each write request apart.
   std::optional<file_kind> output_kind = file_kind::pipe;
@@ -119,6 +123,8 @@ struct test_system : system_interface {
   system_error reserve_file_space(file_id id, uint64_t size) override;
   system_error copy_file_data(file_id from, file_id to, uint64_t position, uint64_t size) override;
   system_error flush_file(file_id id) override;
+  // Logged as "flush part NAME".
+  system_error flush_file_part(file_id id, uint64_t position, uint64_t size) override;
   system_error close_file(file_id id) override;
   // The directory of the converted files: made like a file open on it,
   // closed by close_file. The calls that take one refuse, with error 6,
