@@ -14,7 +14,9 @@
 // its name held, the files killed runs left beside it removed, a new file
 // made beside it; at the end, a FITS table's index of zones and its
 // header again with the row count and checksums, the flush, the rename
-// and the directory's flush. It takes its name only whole: whatever stops
+// and the directory's flush. (Rows written at their place are flushed
+// zone by zone as they end, by their converters, so that the flush at
+// the end has little left to do.) It takes its name only whole: whatever stops
 // it first leaves no file and an earlier table as it was.
 //
 // FITS: an empty primary HDU; CATALOGUE, a ZONE column (1J) then the
