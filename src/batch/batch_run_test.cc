@@ -279,7 +279,7 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
     int jobs;
     int status;
     bool no_sync = false;
-    bool part_flush_fails = false;
+    std::string failing = "";  // an operation whose second occurrence fails
   };
   const std::string table = expected_catalogue({{1, 4}, {2, 7}, {3, 5}, {4, 3}});
   const std::string done = lines({"zoneconv: all 4 zones into cat.fits, 19 stars"});
@@ -294,14 +294,18 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
       {"not flushed", "", done, 4, 0, true},
       {"a part's flush fails", "",
        lines({"zoneconv: cat.fits: Input/output error",
-              "zoneconv: cat.fits not written: stopped by 3"}),
-       1, 1, false, true},
+              "zoneconv: cat.fits not written: stopped by 2"}),
+       1, 1, false, "flush part cat.fits.zoneconv-1"},
+      {"a part's rows fail", "",
+       lines({"zoneconv: cat.fits: Input/output error",
+              "zoneconv: cat.fits not written: stopped by 2"}),
+       1, 1, false, "write file at cat.fits.zoneconv-1"},
   };
   const std::string table_flush = "flush file cat.fits.zoneconv-1";
   const std::string part_flush = "flush part cat.fits.zoneconv-1";
   for (const place_case& c : cases) {
     test_system system;
-    if (c.part_flush_fails) system.failures[{part_flush, 3}] = error_io_device;
+    if (!c.failing.empty()) system.failures[{c.failing, 2}] = error_io_device;
     system.add_file("cat.fits", "an earlier table");
     for (auto [zone, records] : {std::pair{1, 4}, {2, 7}, {3, 5}, {4, 3}}) {
       system.add_file(zone_file_name("in/", zone), worked_example_zone(records));
