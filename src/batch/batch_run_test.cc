@@ -279,7 +279,7 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
     int jobs;
     int status;
     bool no_sync = false;
-    std::string failing = "";  // an operation whose second occurrence fails
+    std::string failing{};  // an operation whose second occurrence fails
   };
   const std::string table = expected_catalogue({{1, 4}, {2, 7}, {3, 5}, {4, 3}});
   const std::string done = lines({"zoneconv: all 4 zones into cat.fits, 19 stars"});
