@@ -16,8 +16,8 @@
 // header again with the row count and checksums, the flush, the rename
 // and the directory's flush. (Rows written at their place are flushed
 // zone by zone as they end, by their converters, so that the flush at
-// the end has little left to do.) It takes its name only whole: whatever stops
-// it first leaves no file and an earlier table as it was.
+// the end has little left to do.) It takes its name only whole: whatever
+// stops it first leaves no file and an earlier table as it was.
 //
 // FITS: an empty primary HDU; CATALOGUE, a ZONE column (1J) then the
 // columns of a zone's table; ZONES, a row per zone: ZONE, FIRST_ROW (from
