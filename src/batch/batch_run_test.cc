@@ -270,7 +270,8 @@ std::string expected_catalogue(const std::vector<std::pair<int32_t, int>>& zones
 // while read goes in as it was; one that shrinks stops the table. The
 // whole table's space is taken at the start, and each zone's rows are
 // flushed by its converter (unless --no-sync), before the table's flush;
-// a failure there stops the table.
+// a failure there stops the table. A flushed run has the system let go
+// of the earlier table's cached data before the rename.
 TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
   struct place_case {
     const char* name;
@@ -279,6 +280,7 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
     int jobs;
     int status;
     bool no_sync = false;
+    bool earlier_table = true;
     std::string failing{};  // an operation whose second occurrence fails
   };
   const std::string table = expected_catalogue({{1, 4}, {2, 7}, {3, 5}, {4, 3}});
@@ -295,18 +297,19 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
       {"a part's flush fails", "",
        lines({"zoneconv: cat.fits: Input/output error",
               "zoneconv: cat.fits not written: stopped by 2"}),
-       1, 1, false, "flush part cat.fits.zoneconv-1"},
+       1, 1, false, true, "flush part cat.fits.zoneconv-1"},
       {"a part's rows fail", "",
        lines({"zoneconv: cat.fits: Input/output error",
               "zoneconv: cat.fits not written: stopped by 2"}),
-       1, 1, false, "write file at cat.fits.zoneconv-1"},
+       1, 1, false, true, "write file at cat.fits.zoneconv-1"},
+      {"no earlier table", "", done, 4, 0, false, false},
   };
   const std::string table_flush = "flush file cat.fits.zoneconv-1";
   const std::string part_flush = "flush part cat.fits.zoneconv-1";
   for (const place_case& c : cases) {
     test_system system;
     if (!c.failing.empty()) system.failures[{c.failing, 2}] = error_io_device;
-    system.add_file("cat.fits", "an earlier table");
+    if (c.earlier_table) system.add_file("cat.fits", "an earlier table");
     for (auto [zone, records] : {std::pair{1, 4}, {2, 7}, {3, 5}, {4, 3}}) {
       system.add_file(zone_file_name("in/", zone), worked_example_zone(records));
     }
@@ -353,6 +356,9 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
       if (!c.no_sync) {
         EXPECT_EQ(next, catalogue_layout_of(0).data_at + 19 * catalogue_row_size) << c.name;
       }
+      auto dropped = std::find(system.log.begin(), system.log.end(), "drop cache cat.fits");
+      auto replaced = std::find(system.log.begin(), system.log.end(), "replace cat.fits");
+      EXPECT_EQ(dropped < replaced, !c.no_sync && c.earlier_table) << c.name;
       auto table_flushed = std::find(system.log.begin(), system.log.end(), table_flush);
       EXPECT_EQ(std::find(table_flushed, system.log.end(), part_flush), system.log.end()) << c.name;
     }

@@ -1,5 +1,7 @@
 #include "batch/catalogue_table.h"
 
+#include <system_error>
+
 #include "catalogue/csv_line.h"
 #include "inout/io_error.h"
 
@@ -24,6 +26,22 @@ catalogue_table::catalogue_table(system_interface& system, const std::string& na
       flush_(flush),
       replacement_(system, name, directory, table_slot) {}
 
+catalogue_table::~catalogue_table() { end_dropping(); }
+
+void catalogue_table::drop_replaced_cache() {
+  file_id replaced = replacement_.replaced_file();
+  if (!flush_ || replaced == no_file) return;
+  try {
+    dropping_ = std::thread([this, replaced] { system_.drop_cached_data(replaced); });
+  } catch (const std::system_error&) {
+    // No thread: the data are let go of at the end, as without this.
+  }
+}
+
+void catalogue_table::end_dropping() {
+  if (dropping_.joinable()) dropping_.join();
+}
+
 std::string catalogue_table::begin(const std::vector<std::string>& left_files) {
   if (protocol_step held = replacement_.hold_name(); !held.done()) return step_failure(name_, held);
   replacement_.remove_left(left_files);
@@ -40,6 +58,7 @@ std::string catalogue_table::begin(const std::vector<std::string>& left_files) {
     return failed(error);
   }
   position_ = start.size();
+  drop_replaced_cache();
   return {};
 }
 
@@ -121,6 +140,7 @@ std::string catalogue_table::finish() {
   if (flush_) {
     if (system_error error = system_.flush_file(file)) return failed(error);
   }
+  end_dropping();  // before the replacement closes the earlier table
   if (protocol_step replaced = replacement_.replace(flush_); !replaced.done()) {
     return step_failure(name_, replaced);
   }

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/converter.h"
@@ -43,9 +44,14 @@ class catalogue_table {
   // name outlives this; directory as the run opened it.
   catalogue_table(system_interface& system, const std::string& name, output_format format,
                   file_id directory, const std::string& directory_part, bool flush);
+  catalogue_table(const catalogue_table&) = delete;
+  catalogue_table& operator=(const catalogue_table&) = delete;
+  ~catalogue_table();
 
   // Holds the name, removes the files left beside it, and writes the
-  // start of the new file. The failure ("cat.fits: reason"), else empty.
+  // start of the new file; when flushing, has the system let go of the
+  // earlier table's cached data meanwhile (see below). The failure
+  // ("cat.fits: reason"), else empty.
   std::string begin(const std::vector<std::string>& left_files);
   // After begin, for a FITS table whose zones to convert are all regular
   // files (a pipe's size is not known before it ends): each zone's place
@@ -65,6 +71,14 @@ class catalogue_table {
 
  private:
   std::string failed(const system_error& error) const { return name_ + ": " + error.reason; }
+  // A big table's cached data are let go of when its last handle closes,
+  // on the thread that closes it: the earlier table's, after the rename,
+  // alone at the end of the run (0.2 s for 1.7 GB on Linux). A thread of
+  // its own does it while the zones convert instead. Only when flushing:
+  // the system first writes out what of the earlier table is not on disk
+  // yet, which a --no-sync run, there for speed, would rather leave.
+  void drop_replaced_cache();
+  void end_dropping();
 
   system_interface& system_;
   const std::string& name_;
@@ -77,4 +91,5 @@ class catalogue_table {
   uint64_t rows_ = 0;
   fits_checksum data_sum_;
   std::vector<zone_index_entry> index_;
+  std::thread dropping_;
 };

@@ -60,6 +60,9 @@ class converted_file_replacement {
   // Makes the new file beside it, open for writing as new_file().
   protocol_step create_beside();
   file_id new_file() const { return new_file_; }
+  // The file the name holds, which the new file will replace; no_file
+  // when there was none (or nothing there can be held).
+  file_id replaced_file() const { return held_.created ? no_file : held_.handle; }
   // The complete new file takes the name, and is then closed. With
   // write_through, the system records the new name before it returns,
   // where it can (else flush_directory does, for all of them).

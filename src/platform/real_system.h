@@ -34,6 +34,7 @@ class real_system final : public system_interface {
   system_error copy_file_data(file_id from, file_id to, uint64_t position, uint64_t size) override;
   system_error flush_file(file_id file) override;
   system_error flush_file_part(file_id file, uint64_t position, uint64_t size) override;
+  void drop_cached_data(file_id file) override;
   system_error close_file(file_id file) override;
   opened_file open_directory(const std::string& directory_part) override;
   std::vector<std::string> list_directory(file_id directory,

@@ -397,6 +397,10 @@ system_error real_system::flush_file_part(file_id file, uint64_t position, uint6
   return {};
 }
 
+void real_system::drop_cached_data(file_id file) {
+  (void)posix_fadvise(static_cast<int>(file), 0, 0, POSIX_FADV_DONTNEED);
+}
+
 system_error real_system::close_file(file_id file) {
   // After EINTR the descriptor is closed all the same on Linux.
   if (close(static_cast<int>(file)) != 0 && errno != EINTR) return failed();

@@ -282,6 +282,9 @@ system_error real_system::flush_file_part(file_id file, uint64_t position, uint6
   return {};
 }
 
+// Windows lets go of a file's cached data when it needs the memory.
+void real_system::drop_cached_data(file_id file) { (void)file; }
+
 system_error real_system::close_file(file_id file) {
   if (!CloseHandle(handle_of(file))) return last_error();
   return {};

@@ -172,6 +172,10 @@ class system_interface {
   // told again by flush_file, so it fails the file. Where the system has
   // no such call, does nothing and succeeds.
   virtual system_error flush_file_part(file_id file, uint64_t position, uint64_t size) = 0;
+  // Asks the system to let go of what it holds in memory of the file's
+  // data (writing out first what is not on disk yet); the data stay as
+  // they are. A hint: nothing where the system has no such call.
+  virtual void drop_cached_data(file_id file) = 0;
   // The file is closed even when this fails.
   virtual system_error close_file(file_id file) = 0;
 

@@ -399,6 +399,11 @@ system_error test_system::flush_file_part(file_id id, uint64_t position, uint64_
   return {};
 }
 
+void test_system::drop_cached_data(file_id id) {
+  auto held = hold();
+  (void)operation("drop cache " + open.at(id).name);
+}
+
 system_error test_system::remove_file(file_id directory, const std::string& name) {
   auto held = hold();
   if (!directory_usable(directory)) return error_of(error_invalid_handle);

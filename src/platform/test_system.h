@@ -125,6 +125,8 @@ struct test_system : system_interface {
   system_error flush_file(file_id id) override;
   // Logged as "flush part NAME".
   system_error flush_file_part(file_id id, uint64_t position, uint64_t size) override;
+  // Logged as "drop cache NAME".
+  void drop_cached_data(file_id id) override;
   system_error close_file(file_id id) override;
   // The directory of the converted files: made like a file open on it,
   // closed by close_file. The calls that take one refuse, with error 6,
