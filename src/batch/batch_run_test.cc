@@ -270,8 +270,8 @@ std::string expected_catalogue(const std::vector<std::pair<int32_t, int>>& zones
 // while read goes in as it was; one that shrinks stops the table. The
 // whole table's space is taken at the start, and each zone's rows are
 // flushed by its converter (unless --no-sync), before the table's flush;
-// a failure there stops the table. A flushed run has the system let go
-// of the earlier table's cached data before the rename.
+// a failure there stops the table. The system is asked to let go of the
+// earlier table's cached data before the rename.
 TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
   struct place_case {
     const char* name;
@@ -358,7 +358,7 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
       }
       auto dropped = std::find(system.log.begin(), system.log.end(), "drop cache cat.fits");
       auto replaced = std::find(system.log.begin(), system.log.end(), "replace cat.fits");
-      EXPECT_EQ(dropped < replaced, !c.no_sync && c.earlier_table) << c.name;
+      EXPECT_EQ(dropped < replaced, c.earlier_table) << c.name;
       auto table_flushed = std::find(system.log.begin(), system.log.end(), table_flush);
       EXPECT_EQ(std::find(table_flushed, system.log.end(), part_flush), system.log.end()) << c.name;
     }

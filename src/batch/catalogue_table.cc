@@ -30,7 +30,7 @@ catalogue_table::~catalogue_table() { end_dropping(); }
 
 void catalogue_table::drop_replaced_cache() {
   file_id replaced = replacement_.replaced_file();
-  if (!flush_ || replaced == no_file) return;
+  if (replaced == no_file) return;
   try {
     dropping_ = std::thread([this, replaced] { system_.drop_cached_data(replaced); });
   } catch (const std::system_error&) {

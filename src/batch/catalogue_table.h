@@ -49,9 +49,9 @@ class catalogue_table {
   ~catalogue_table();
 
   // Holds the name, removes the files left beside it, and writes the
-  // start of the new file; when flushing, has the system let go of the
-  // earlier table's cached data meanwhile (see below). The failure
-  // ("cat.fits: reason"), else empty.
+  // start of the new file; has the system let go of the earlier table's
+  // cached data meanwhile (see below). The failure ("cat.fits: reason"),
+  // else empty.
   std::string begin(const std::vector<std::string>& left_files);
   // After begin, for a FITS table whose zones to convert are all regular
   // files (a pipe's size is not known before it ends): each zone's place
@@ -74,9 +74,11 @@ class catalogue_table {
   // A big table's cached data are let go of when its last handle closes,
   // on the thread that closes it: the earlier table's, after the rename,
   // alone at the end of the run (0.2 s for 1.7 GB on Linux). A thread of
-  // its own does it while the zones convert instead. Only when flushing:
-  // the system first writes out what of the earlier table is not on disk
-  // yet, which a --no-sync run, there for speed, would rather leave.
+  // its own does it while the zones convert instead, and the memory it
+  // gives back is at hand for the new table's. Not while any of the
+  // earlier table waits to be written out (a --no-sync run's, just
+  // before): the system would write it out first, where the last close
+  // throws it away unwritten.
   void drop_replaced_cache();
   void end_dropping();
 

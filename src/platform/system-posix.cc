@@ -31,6 +31,7 @@
 #include "platform/error_codes.h"
 #include "platform/real_system.h"
 #include "platform/temporary_name.h"
+#include "platform/unwritten_pages-posix.h"
 #include "platform/utf8.h"
 
 #ifndef ZONECONV_LOAD_BASE_BY_DLADDR
@@ -397,8 +398,36 @@ system_error real_system::flush_file_part(file_id file, uint64_t position, uint6
   return {};
 }
 
+std::optional<uint64_t> unwritten_pages(int descriptor) {
+#ifdef __linux__
+  // cachestat(2), whose number is the same on every architecture; the C
+  // library may not have it yet.
+  struct cachestat_range {
+    uint64_t off = 0;
+    uint64_t len = 0;  // to the end
+  };
+  struct cachestat {
+    uint64_t nr_cache;
+    uint64_t nr_dirty;
+    uint64_t nr_writeback;
+    uint64_t nr_evicted;
+    uint64_t nr_recently_evicted;
+  };
+  constexpr long cachestat_call = 451;
+  cachestat_range whole;
+  cachestat pages{};
+  if (syscall(cachestat_call, descriptor, &whole, &pages, 0) == 0) {
+    return pages.nr_dirty + pages.nr_writeback;
+  }
+#else
+  (void)descriptor;
+#endif
+  return std::nullopt;
+}
+
 void real_system::drop_cached_data(file_id file) {
-  (void)posix_fadvise(static_cast<int>(file), 0, 0, POSIX_FADV_DONTNEED);
+  auto descriptor = static_cast<int>(file);
+  if (unwritten_pages(descriptor) == 0) (void)posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 system_error real_system::close_file(file_id file) {

@@ -1,7 +1,12 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -12,6 +17,7 @@
 #include "platform/error_codes.h"
 #include "platform/real_system.h"
 #include "platform/system.h"
+#include "platform/unwritten_pages-posix.h"
 
 namespace {
 
@@ -128,6 +134,52 @@ TEST(PosixSystem, LettersAreUtf8UnderAUtf8LocaleAndLatin1Otherwise) {
   } else {
     unsetenv("LC_ALL");
   }
+}
+
+// The pages of the file the system holds in memory, by mincore.
+std::size_t cached_pages(int descriptor, std::size_t size) {
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+  if (mapped == MAP_FAILED) return 0;
+  auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((size + page - 1) / page);
+  std::size_t cached = 0;
+  if (mincore(mapped, size, resident.data()) == 0) {
+    for (unsigned char state : resident) cached += state & 1;
+  }
+  munmap(mapped, size);
+  return cached;
+}
+
+// The cached data of a file go only once all of them are written out:
+// a file just written keeps them, and loses them once flushed.
+TEST(PosixSystem, CachedDataGoOnlyWhenNoneWaitsToBeWritten) {
+  real_system system;
+  opened_file directory = system.open_directory("");
+  ASSERT_FALSE(directory.error) << directory.error.reason;
+  std::string name = "cached-data-" + std::to_string(getpid());
+  opened_file made = system.create_exclusive(directory.handle, name);
+  ASSERT_FALSE(made.error) << made.error.reason;
+  constexpr std::size_t size = 4 << 20;
+  std::string data(size, 'x');
+  ASSERT_FALSE(system.write_file(made.handle, data.data(), static_cast<int32_t>(size)));
+  auto descriptor = static_cast<int>(made.handle);
+  std::optional<uint64_t> unwritten = unwritten_pages(descriptor);
+  if (!unwritten) GTEST_SKIP() << "the system cannot tell what waits to be written";
+  std::size_t written = cached_pages(descriptor, size);
+  system.drop_cached_data(made.handle);
+  // Neither dropped nor started on their way out (a write started would
+  // be done a moment later, on any disk the tests run on).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(cached_pages(descriptor, size), written);
+  EXPECT_EQ(unwritten_pages(descriptor), unwritten);
+  ASSERT_FALSE(system.flush_file(made.handle));
+  system.drop_cached_data(made.handle);
+  std::size_t flushed = cached_pages(descriptor, size);
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(flushed, written / 2);
+  (void)system.close_file(made.handle);
+  (void)system.remove_file(directory.handle, name);
+  (void)system.close_file(directory.handle);
 }
 
 }  // namespace

@@ -173,8 +173,10 @@ class system_interface {
   // no such call, does nothing and succeeds.
   virtual system_error flush_file_part(file_id file, uint64_t position, uint64_t size) = 0;
   // Asks the system to let go of what it holds in memory of the file's
-  // data (writing out first what is not on disk yet); the data stay as
-  // they are. A hint: nothing where the system has no such call.
+  // data, when the system can tell that none of it waits to be written
+  // out (writing it out first would cost more than the memory is worth);
+  // the data stay as they are. A hint: nothing where the system cannot
+  // tell, or has no such call.
   virtual void drop_cached_data(file_id file) = 0;
   // The file is closed even when this fails.
   virtual system_error close_file(file_id file) = 0;
