@@ -400,8 +400,8 @@ system_error real_system::flush_file_part(file_id file, uint64_t position, uint6
 
 std::optional<uint64_t> unwritten_pages(int descriptor) {
 #ifdef __linux__
-  // cachestat(2), whose number is the same on every architecture; the C
-  // library may not have it yet.
+  // cachestat(2), 451 on every architecture of Linux's common numbering
+  // (alpha aside); the C library may not have it yet.
   struct cachestat_range {
     uint64_t off = 0;
     uint64_t len = 0;  // to the end
