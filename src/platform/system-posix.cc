@@ -9,6 +9,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #ifdef ZONECONV_LOCK_WITH_FLOCK
 #include <sys/file.h>
 #endif
@@ -387,7 +390,8 @@ system_error real_system::flush_file_part(file_id file, uint64_t position, uint6
   constexpr unsigned int whole_part =
       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
   if (sync_file_range(static_cast<int>(file), static_cast<off_t>(position),
-                      static_cast<off_t>(size), whole_part) != 0) {
+                      static_cast<off_t>(size), whole_part) != 0 &&
+      errno != ENOSYS) {  // no such call: flush_file does it all
     return failed();
   }
 #else
@@ -414,6 +418,17 @@ std::optional<uint64_t> unwritten_pages(int descriptor) {
     uint64_t nr_recently_evicted;
   };
   constexpr long cachestat_call = 451;
+  // Files seen through overlayfs (a container's) have their pages held by
+  // the file beneath, which cachestat does not see; tmpfs pages are never
+  // written out. Neither can tell.
+  constexpr long overlayfs_magic = 0x794c7630;
+  constexpr long tmpfs_magic = 0x01021994;
+  struct statfs file_system {};
+  if (fstatfs(descriptor, &file_system) != 0 ||
+      static_cast<long>(file_system.f_type) == overlayfs_magic ||
+      static_cast<long>(file_system.f_type) == tmpfs_magic) {
+    return std::nullopt;
+  }
   cachestat_range whole;
   cachestat pages{};
   if (syscall(cachestat_call, descriptor, &whole, &pages, 0) == 0) {
@@ -426,8 +441,12 @@ std::optional<uint64_t> unwritten_pages(int descriptor) {
 }
 
 void real_system::drop_cached_data(file_id file) {
+#ifdef __linux__
   auto descriptor = static_cast<int>(file);
   if (unwritten_pages(descriptor) == 0) (void)posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+#else
+  (void)file;
+#endif
 }
 
 system_error real_system::close_file(file_id file) {

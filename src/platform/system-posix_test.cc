@@ -1,9 +1,11 @@
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -150,36 +152,51 @@ std::size_t cached_pages(int descriptor, std::size_t size) {
   return cached;
 }
 
+// A file of the test's own in the current directory, removed at the end
+// whatever happens.
+struct scratch_file {
+  std::string name = "cached-data-" + std::to_string(getpid());
+  int descriptor = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ~scratch_file() {
+    if (descriptor >= 0) close(descriptor);
+    unlink(name.c_str());
+  }
+};
+
 // The cached data of a file go only once all of them are written out:
-// a file just written keeps them, and loses them once flushed.
+// a file just written keeps them, not even started on their way out, and
+// loses them once flushed. The system's own writing out of dirty pages
+// (its flusher, under other writes to the disk) can make a file written
+// in the meantime; a wrong drop shows in every attempt, the flusher
+// rarely in two running.
 TEST(PosixSystem, CachedDataGoOnlyWhenNoneWaitsToBeWritten) {
   real_system system;
-  opened_file directory = system.open_directory("");
-  ASSERT_FALSE(directory.error) << directory.error.reason;
-  std::string name = "cached-data-" + std::to_string(getpid());
-  opened_file made = system.create_exclusive(directory.handle, name);
-  ASSERT_FALSE(made.error) << made.error.reason;
   constexpr std::size_t size = 4 << 20;
-  std::string data(size, 'x');
-  ASSERT_FALSE(system.write_file(made.handle, data.data(), static_cast<int32_t>(size)));
-  auto descriptor = static_cast<int>(made.handle);
-  std::optional<uint64_t> unwritten = unwritten_pages(descriptor);
-  if (!unwritten) GTEST_SKIP() << "the system cannot tell what waits to be written";
-  std::size_t written = cached_pages(descriptor, size);
-  system.drop_cached_data(made.handle);
-  // Neither dropped nor started on their way out (a write started would
-  // be done a moment later, on any disk the tests run on).
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(cached_pages(descriptor, size), written);
-  EXPECT_EQ(unwritten_pages(descriptor), unwritten);
-  ASSERT_FALSE(system.flush_file(made.handle));
-  system.drop_cached_data(made.handle);
-  std::size_t flushed = cached_pages(descriptor, size);
-  EXPECT_GT(written, 0u);
-  EXPECT_LT(flushed, written / 2);
-  (void)system.close_file(made.handle);
-  (void)system.remove_file(directory.handle, name);
-  (void)system.close_file(directory.handle);
+  const std::string data(size, 'x');
+  int attempts = 0;
+  bool left_alone = false;
+  while (!left_alone && attempts < 3) {
+    ++attempts;
+    scratch_file file;
+    ASSERT_GE(file.descriptor, 0) << std::strerror(errno);
+    ASSERT_EQ(write(file.descriptor, data.data(), size), static_cast<ssize_t>(size));
+    std::optional<uint64_t> unwritten = unwritten_pages(file.descriptor);
+    if (!unwritten) GTEST_SKIP() << "the system cannot tell what waits to be written here";
+    std::size_t written = cached_pages(file.descriptor, size);
+    ASSERT_GT(written, 0u);
+    system.drop_cached_data(file.descriptor);
+    // A write started would be done a moment later, on any disk the
+    // tests run on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    left_alone = cached_pages(file.descriptor, size) == written &&
+                 unwritten_pages(file.descriptor) == unwritten;
+    ASSERT_EQ(fdatasync(file.descriptor), 0);
+    system.drop_cached_data(file.descriptor);
+    EXPECT_LT(cached_pages(file.descriptor, size), written / 2);
+  }
+  EXPECT_TRUE(left_alone) << "a file still to be written lost its cached data or was started "
+                             "on its way out, in each of "
+                          << attempts << " attempts";
 }
 
 }  // namespace
