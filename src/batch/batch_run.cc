@@ -46,8 +46,8 @@ int run_into_table(system_interface& system, const batch_settings& settings,
     catalogue_table table(system, settings.into, settings.format, directory.open, directory.part,
                           !settings.no_sync);
     std::string stop = table.begin(left_files);
+    if (stop.empty()) stop = table.place_rows(tasks);
     if (stop.empty()) {
-      table.place_rows(tasks);
       reporter.write_into(table);
       convert_zones(system, settings, directory, tasks, reporter);
       reporter.erase_progress();

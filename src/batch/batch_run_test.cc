@@ -281,7 +281,7 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
     int status;
     bool no_sync = false;
     bool earlier_table = true;
-    std::string failing{};  // an operation whose second occurrence fails
+    std::pair<std::string, int> failing{};  // an operation, its occurrence that fails
   };
   const std::string table = expected_catalogue({{1, 4}, {2, 7}, {3, 5}, {4, 3}});
   const std::string done = lines({"zoneconv: all 4 zones into cat.fits, 19 stars"});
@@ -294,21 +294,42 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
               "zoneconv: cat.fits not written: stopped by 2"}),
        4, 1},
       {"not flushed", "", done, 4, 0, true},
-      {"a part's flush fails", "",
+      {"a part's flush fails",
+       "",
        lines({"zoneconv: cat.fits: Input/output error",
               "zoneconv: cat.fits not written: stopped by 2"}),
-       1, 1, false, true, "flush part cat.fits.zoneconv-1"},
-      {"a part's rows fail", "",
+       1,
+       1,
+       false,
+       true,
+       {"flush part cat.fits.zoneconv-1", 2}},
+      {"a part's rows fail",
+       "",
        lines({"zoneconv: cat.fits: Input/output error",
               "zoneconv: cat.fits not written: stopped by 2"}),
-       1, 1, false, true, "write file at cat.fits.zoneconv-1"},
+       1,
+       1,
+       false,
+       true,
+       {"write file at cat.fits.zoneconv-1", 2}},
+      {"no room for the table",
+       "",
+       lines({"zoneconv: cat.fits: No space left on device; no zone converted"}),
+       4,
+       1,
+       false,
+       true,
+       {"reserve cat.fits.zoneconv-1", 1}},
       {"no earlier table", "", done, 4, 0, false, false},
   };
   const std::string table_flush = "flush file cat.fits.zoneconv-1";
   const std::string part_flush = "flush part cat.fits.zoneconv-1";
   for (const place_case& c : cases) {
     test_system system;
-    if (!c.failing.empty()) system.failures[{c.failing, 2}] = error_io_device;
+    if (!c.failing.first.empty()) {
+      system.failures[{c.failing.first, c.failing.second}] =
+          c.failing.first.starts_with("reserve") ? error_disk_full : error_io_device;
+    }
     if (c.earlier_table) system.add_file("cat.fits", "an earlier table");
     for (auto [zone, records] : {std::pair{1, 4}, {2, 7}, {3, 5}, {4, 3}}) {
       system.add_file(zone_file_name("in/", zone), worked_example_zone(records));

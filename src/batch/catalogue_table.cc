@@ -4,6 +4,7 @@
 
 #include "catalogue/csv_line.h"
 #include "inout/io_error.h"
+#include "platform/error_codes.h"
 
 namespace {
 
@@ -62,14 +63,14 @@ std::string catalogue_table::begin(const std::vector<std::string>& left_files) {
   return {};
 }
 
-void catalogue_table::place_rows(std::vector<zone_task>& tasks) {
-  if (format_ != output_format::fits) return;
+std::string catalogue_table::place_rows(std::vector<zone_task>& tasks) {
+  if (format_ != output_format::fits) return {};
   std::vector<uint64_t> sizes(tasks.size(), 0);
   for (std::size_t place = 0; place < tasks.size(); ++place) {
     if (tasks[place].status != zone_status::to_convert) continue;
     directory_entry entry = system_.find_entry(tasks[place].job.zone_file_name);
     // A pipe has no size: 0, as an empty file, which fails anyway.
-    if (!entry.found || entry.directory || entry.device || entry.size == 0) return;
+    if (!entry.found || entry.directory || entry.device || entry.size == 0) return {};
     sizes[place] = entry.size;
   }
   uint64_t rows = 0;
@@ -80,13 +81,16 @@ void catalogue_table::place_rows(std::vector<zone_task>& tasks) {
     index.push_back({tasks[place].job.zone, 0, 0, tasks[place].job.zone_file_name, 0});
   }
   // The whole file's space taken now: a disk too full for it is said
-  // before any row is written, and the converters' writes cannot fail for
-  // it. The index's too: ext4 writes out at once a file renamed over
-  // another while any of its blocks are still to be allocated, which would
-  // hold the rename for the whole table even with --no-sync. Where the
-  // system cannot allocate ahead, the pieces instead.
+  // before any row is written (what space the system took before it found
+  // there was not enough goes with the new file), and the converters'
+  // writes cannot fail for it. The index's too: ext4 writes out at once a
+  // file renamed over another while any of its blocks are still to be
+  // allocated, which would hold the rename for the whole table even with
+  // --no-sync. Where the system cannot allocate ahead, the pieces instead.
   uint64_t whole = catalogue_layout_of(rows).index_at + fits_zone_index(index).size();
-  if (system_.reserve_file_space(replacement_.new_file(), whole)) return;
+  if (system_error error = system_.reserve_file_space(replacement_.new_file(), whole)) {
+    return error.code == error_disk_full ? failed(error) : std::string();
+  }
   uint64_t at = position_;
   for (std::size_t place = 0; place < tasks.size(); ++place) {
     if (tasks[place].status != zone_status::to_convert) continue;
@@ -96,6 +100,7 @@ void catalogue_table::place_rows(std::vector<zone_task>& tasks) {
     job.zone_file_size = sizes[place];
     at += sizes[place] / star_record_size * catalogue_row_size;
   }
+  return {};
 }
 
 std::string catalogue_table::append(const zone_task& task) {

@@ -57,8 +57,9 @@ class catalogue_table {
   // files (a pipe's size is not known before it ends): each zone's place
   // in the new file, from the sizes of the zone files now, the run's
   // start, so that the converters write the rows there at once, and no
-  // piece is made. Otherwise nothing: the zones go into pieces.
-  void place_rows(std::vector<zone_task>& tasks);
+  // piece is made. Otherwise nothing: the zones go into pieces. A disk
+  // without room for the table stops it now: the failure, else empty.
+  std::string place_rows(std::vector<zone_task>& tasks);
   // The converted zone's rows, at their place already, or its piece
   // copied to the end of the table so far; the
   // failure, else empty. The piece is the caller's to remove.
