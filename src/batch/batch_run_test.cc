@@ -281,7 +281,11 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
     int status;
     bool no_sync = false;
     bool earlier_table = true;
-    std::pair<std::string, int> failing{};  // an operation, its occurrence that fails
+    struct {
+      std::string operation;  // none when empty
+      int occurrence = 0;
+      int32_t code = 0;
+    } failing{};
   };
   const std::string table = expected_catalogue({{1, 4}, {2, 7}, {3, 5}, {4, 3}});
   const std::string done = lines({"zoneconv: all 4 zones into cat.fits, 19 stars"});
@@ -302,7 +306,7 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
        1,
        false,
        true,
-       {"flush part cat.fits.zoneconv-1", 2}},
+       {"flush part cat.fits.zoneconv-1", 2, error_io_device}},
       {"a part's rows fail",
        "",
        lines({"zoneconv: cat.fits: Input/output error",
@@ -311,7 +315,7 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
        1,
        false,
        true,
-       {"write file at cat.fits.zoneconv-1", 2}},
+       {"write file at cat.fits.zoneconv-1", 2, error_io_device}},
       {"no room for the table",
        "",
        lines({"zoneconv: cat.fits: No space left on device; no zone converted"}),
@@ -319,16 +323,15 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
        1,
        false,
        true,
-       {"reserve cat.fits.zoneconv-1", 1}},
+       {"reserve cat.fits.zoneconv-1", 1, error_disk_full}},
       {"no earlier table", "", done, 4, 0, false, false},
   };
   const std::string table_flush = "flush file cat.fits.zoneconv-1";
   const std::string part_flush = "flush part cat.fits.zoneconv-1";
   for (const place_case& c : cases) {
     test_system system;
-    if (!c.failing.first.empty()) {
-      system.failures[{c.failing.first, c.failing.second}] =
-          c.failing.first.starts_with("reserve") ? error_disk_full : error_io_device;
+    if (!c.failing.operation.empty()) {
+      system.failures[{c.failing.operation, c.failing.occurrence}] = c.failing.code;
     }
     if (c.earlier_table) system.add_file("cat.fits", "an earlier table");
     for (auto [zone, records] : {std::pair{1, 4}, {2, 7}, {3, 5}, {4, 3}}) {

@@ -32,6 +32,7 @@ catalogue_table::~catalogue_table() { end_dropping(); }
 void catalogue_table::drop_replaced_cache() {
   file_id replaced = replacement_.replaced_file();
   if (replaced == no_file) return;
+  // The thread corrects no record: it needs no numeric mode of its own.
   try {
     dropping_ = std::thread([this, replaced] { system_.drop_cached_data(replaced); });
   } catch (const std::system_error&) {
@@ -66,19 +67,17 @@ std::string catalogue_table::begin(const std::vector<std::string>& left_files) {
 std::string catalogue_table::place_rows(std::vector<zone_task>& tasks) {
   if (format_ != output_format::fits) return {};
   std::vector<uint64_t> sizes(tasks.size(), 0);
-  for (std::size_t place = 0; place < tasks.size(); ++place) {
-    if (tasks[place].status != zone_status::to_convert) continue;
-    directory_entry entry = system_.find_entry(tasks[place].job.zone_file_name);
-    // A pipe has no size: 0, as an empty file, which fails anyway.
-    if (!entry.found || entry.directory || entry.device || entry.size == 0) return {};
-    sizes[place] = entry.size;
-  }
   uint64_t rows = 0;
   std::vector<zone_index_entry> index;  // its size, which its numbers do not change
   for (std::size_t place = 0; place < tasks.size(); ++place) {
     if (tasks[place].status != zone_status::to_convert) continue;
-    rows += sizes[place] / star_record_size;
-    index.push_back({tasks[place].job.zone, 0, 0, tasks[place].job.zone_file_name, 0});
+    const zone_job& job = tasks[place].job;
+    directory_entry entry = system_.find_entry(job.zone_file_name);
+    // A pipe has no size: 0, as an empty file, which fails anyway.
+    if (!entry.found || entry.directory || entry.device || entry.size == 0) return {};
+    sizes[place] = entry.size;
+    rows += entry.size / star_record_size;
+    index.push_back({job.zone, 0, 0, job.zone_file_name, 0});
   }
   // The whole file's space taken now: a disk too full for it is said
   // before any row is written (what space the system took before it found
