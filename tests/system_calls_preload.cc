@@ -7,6 +7,8 @@
 // NAME is the descriptor's file as /proc/self/fd names it, or a rename's
 // old name, made absolute; MORE is a rename's new name, or, for a write to
 // standard output or standard error, the first bytes written, escaped.
+// Each thread the program asks for is a line "thread -1 0 RESULT -", its
+// RESULT pthread_create's (0 for a thread made).
 //
 // ZONECONV_IO_CAP=LOW-HIGH cuts every read and write that asks for more
 // than LOW bytes to a cap between LOW and HIGH, another at each call, so
@@ -31,6 +33,7 @@
 #undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -65,6 +68,7 @@ using pread_chk_function = ssize_t (*)(int, void*, size_t, off_t, size_t);
 using sync_function = int (*)(int);
 using rename_function = int (*)(const char*, const char*);
 using renameat_function = int (*)(int, const char*, int, const char*);
+using thread_function = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
 // The C library's own, found before the program's first call.
 struct real_calls {
@@ -78,15 +82,22 @@ struct real_calls {
   sync_function fsync;
   rename_function rename;
   renameat_function renameat;
+  thread_function pthread_create;
 };
 real_calls real;
 
 void find_real_calls() {
-  real = {next<read_function>("read"),           next<write_function>("write"),
-          next<pread_function>("pread"),         next<pwrite_function>("pwrite"),
-          next<read_chk_function>("__read_chk"), next<pread_chk_function>("__pread_chk"),
-          next<sync_function>("fdatasync"),      next<sync_function>("fsync"),
-          next<rename_function>("rename"),       next<renameat_function>("renameat")};
+  real = {next<read_function>("read"),
+          next<write_function>("write"),
+          next<pread_function>("pread"),
+          next<pwrite_function>("pwrite"),
+          next<read_chk_function>("__read_chk"),
+          next<pread_chk_function>("__pread_chk"),
+          next<sync_function>("fdatasync"),
+          next<sync_function>("fsync"),
+          next<rename_function>("rename"),
+          next<renameat_function>("renameat"),
+          next<thread_function>("pthread_create")};
 }
 
 // "LOW-HIGH", with 0 < LOW <= HIGH; anything else cuts nothing.
@@ -276,6 +287,16 @@ void log_rename(int from_directory, const char* from, int to_directory, const ch
   errno = saved;
 }
 
+void log_thread(int result) {
+  if (log_descriptor < 0) return;
+  int saved = errno;
+  line l;
+  start_line(l, "thread", -1, 0, result);
+  l.add('-');
+  l.write_out();
+  errno = saved;
+}
+
 // Waits while the hold file is there, having said that it waits.
 void wait_while_held() {
   if (rename_hold[0] == '\0' || access(rename_hold, F_OK) != 0) return;
@@ -369,6 +390,14 @@ extern "C" int renameat(int from_directory, const char* from, int to_directory, 
   wait_while_held();
   int result = real.renameat(from_directory, from, to_directory, to);
   log_rename(from_directory, from, to_directory, to, result);
+  return result;
+}
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*start)(void*), void* argument) {
+  if (real.pthread_create == nullptr) find_real_calls();
+  int result = real.pthread_create(thread, attributes, start, argument);
+  log_thread(result);
   return result;
 }
 // NOLINTEND(readability-inconsistent-declaration-parameter-name)

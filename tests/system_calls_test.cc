@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -24,7 +25,7 @@ namespace {
 
 // A line of the preload's log.
 struct system_call {
-  std::string operation;  // read, pread, write, pwrite, fdatasync, fsync or rename
+  std::string operation;  // read, pread, write, pwrite, fdatasync, fsync, rename or thread
   int descriptor = -1;
   long long asked = 0;
   long long result = 0;
@@ -299,6 +300,57 @@ TEST(SystemCalls, DialogueWithTransfersCutShortReadsEachRecordWholeAndWritesTheS
       ASSERT_FALSE(converted.empty()) << zone;
       EXPECT_TRUE(read_file(cut / "qzc" + zone) == converted) << "qzc" << zone << " differs";
     }
+  }
+}
+
+// The threads a run makes: a converter for each job, no more than there
+// are zones to take them (nor, into files, than the 256 interrupt slots),
+// none at one job or with --stdout, whose zones go in the order listed on
+// the program's own thread; and, into a table that replaces an earlier
+// one, the thread that lets go of the earlier table's cached data.
+TEST(SystemCalls, ABatchMakesNoMoreConvertersThanItsZonesOrJobs) {
+  struct threads_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int zones;
+    long threads;
+    bool earlier_table = false;
+  };
+  const threads_case cases[] = {
+      {"more jobs than zones", {"-j", "8", "-f", "out/"}, 3, 3},
+      {"fewer jobs than zones", {"-j", "2", "-f", "out/"}, 3, 2},
+      {"one zone", {"-j", "8", "-f", "out/"}, 1, 0},
+      {"one job", {"-j", "1", "-f", "out/"}, 3, 0},
+      {"standard output", {"-j", "8", "-c"}, 3, 0},
+      {"into a table", {"-j", "8", "--into", "cat.fits"}, 3, 3},
+      {"into a csv table, over an earlier one", {"-j", "8", "--into", "cat.csv"}, 3, 4, true},
+      {"more jobs than interrupt slots", {"-j", "300", "-f", "out/"}, 300, 256},
+  };
+  for (const threads_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_directory dir;
+    std::filesystem::create_directory(dir / "in");
+    std::filesystem::create_directory(dir / "out");
+    write_file(dir / "in/z001", zone_of(3, 1));
+    for (int zone = 2; zone <= c.zones; ++zone) {
+      char name[16];
+      (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
+      std::filesystem::create_hard_link(dir / "in/z001", dir / name);
+    }
+    if (c.earlier_table) write_file(dir / "cat.csv", "an earlier table");
+    run_options options;
+    options.arguments = c.arguments;
+    options.arguments.insert(options.arguments.end(),
+                             {"-q", "--no-sync", "-p", "in/", "1-" + std::to_string(c.zones)});
+    options.descriptor_limit = 1024;
+    logged_run run = run_logged(dir, options);
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.errors;
+    EXPECT_EQ(run.result.errors, "");
+    long made = std::count_if(run.calls.begin(), run.calls.end(), [](const system_call& call) {
+      return call.operation == "thread" && call.result == 0;
+    });
+    EXPECT_EQ(made, c.threads);
+    EXPECT_EQ(count_of(run.calls, "thread"), made) << "a thread the system would not make";
   }
 }
 
