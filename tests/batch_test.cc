@@ -1713,14 +1713,20 @@ TEST(IntoTable, UsageErrors) {
       {{"--into", "cat.fits", "-n", "1"},
        "--into writes one table: --no-clobber has no file to leave alone"},
       {{"--into", "cat.csv", "--format", "text", "1"}, "--into takes fits or csv, not text"},
+      // An empty name is no table, not per-zone files.
+      {{"-p", "in/", "--into=", "1"}, "option '--into' needs a file name, not ''"},
+      {{"-p", "in/", "--into", "", "1"}, "option '--into' needs a file name, not ''"},
   };
+  write_file(dir / "in/z001", worked_example_zone(3));
+  auto before = listing(dir.path());
   for (const auto& [arguments, error] : cases) {
     run_result run = run_batch(dir, arguments);
     EXPECT_EQ(run.exit_status, 2) << error;
     EXPECT_EQ(run.errors, "zoneconv: " + error + "\nTry 'zoneconv --help' for more information.\n");
+    EXPECT_EQ(run.output, "") << error;
+    EXPECT_EQ(listing(dir.path()), before) << error;
   }
   // The table named as a listed zone file, and a dry run.
-  write_file(dir / "in/z001", worked_example_zone(3));
   run_result refused = run_batch(dir, {"-p", "in/", "--into", "in/z001", "--format", "csv", "1"});
   EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(refused.errors,
@@ -1729,4 +1735,184 @@ TEST(IntoTable, UsageErrors) {
   run_result dry = run_batch(dir, {"-p", "in/", "--dry-run", "--into", "cat.fits", "1"});
   EXPECT_EQ(dry.output, "read in/z001 (3 stars), into cat.fits\nwrite cat.fits: 1 zone, 3 stars\n");
   EXPECT_FALSE(file_exists(dir / "cat.fits"));
+}
+
+// What a run into a table says, and where: each zone's line and the
+// summary only once the table has its name, and nothing of the kind when
+// the table itself cannot be written (a file size limit past its second
+// zone, whose pieces each fit): its failure, once, then that it is not
+// written, the earlier table kept and every zone reported failed. With
+// --report - standard output holds the report alone.
+TEST(IntoTable, ZoneLinesAndSummarySayOnlyAWholeTable) {
+  const std::string report_header = "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n";
+  struct table_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    long file_size_limit;
+    int status;
+    std::string output;
+    std::string errors;
+    bool replaced;       // the earlier table by the new one
+    std::string report;  // r.tsv, when asked for
+  };
+  const table_case cases[] = {
+      {"one zone",
+       {"--into", "cat.csv", "1"},
+       -1,
+       0,
+       "in/z001 -> cat.csv: 300 stars\n",
+       "zoneconv: 1 zone into cat.csv, 300 stars\n",
+       true,
+       ""},
+      {"the report on standard output",
+       {"--into", "cat.fits", "--report", "-", "1,2"},
+       -1,
+       0,
+       report_header + "1\tin/z001\tcat.fits\t300\tconverted\t\n" +
+           "2\tin/z002\tcat.fits\t300\tconverted\t\n",
+       "zoneconv: all 2 zones into cat.fits, 600 stars\n",
+       true,
+       ""},
+      {"a table past the file size limit",
+       {"--into", "cat.csv", "--report", "r.tsv", "1-3"},
+       64 << 10,
+       1,
+       "",
+       "zoneconv: cat.csv: File too large\nzoneconv: cat.csv not written\n",
+       false,
+       report_header + "1\tin/z001\tcat.csv\t\tfailed\tcat.csv not written\n" +
+           "2\tin/z002\tcat.csv\t\tfailed\tcat.csv not written\n" +
+           "3\tin/z003\tcat.csv\t\tfailed\tcat.csv not written\n"},
+  };
+  for (const table_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(300));
+    for (const char* zone : {"in/z002", "in/z003"}) {
+      ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / zone).c_str()), 0);
+    }
+    const std::string table = c.arguments[1];
+    write_file(dir / table, "an earlier table");
+    std::vector<std::string> arguments = {"-p", "in/"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    run_result run = run_batch(dir, arguments, false, c.file_size_limit);
+    EXPECT_EQ(run.exit_status, c.status) << c.name;
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.errors, c.errors) << c.name;
+    std::string written = read_file(dir / table);
+    if (c.replaced) {
+      EXPECT_TRUE(written.starts_with(table.ends_with(".csv") ? "ZONE,F1," : "SIMPLE  ="))
+          << c.name;
+    } else {
+      EXPECT_EQ(written, "an earlier table") << c.name;
+    }
+    EXPECT_TRUE(unfinished_files(dir / ".").empty()) << c.name;
+    EXPECT_EQ(file_exists(dir / "r.tsv"), !c.report.empty()) << c.name;
+    if (!c.report.empty()) EXPECT_EQ(read_file(dir / "r.tsv"), c.report) << c.name;
+  }
+}
+
+// A report is refused where it would be the table, under any spelling of
+// its name, there or not yet, before anything is written: an earlier
+// table stays whole. With --stdout no converted file is written, and a
+// report may take the name one would have.
+TEST(Batch, ReportIsRefusedAsTheTableUnderAnyNameButNotAsAFileNotWritten) {
+  struct report_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool earlier_table;
+    int status;
+    std::string errors;
+  };
+  const report_case cases[] = {
+      {"the table's own name",
+       {"--into", "cat.fits", "--report", "cat.fits"},
+       true,
+       1,
+       "zoneconv: the report cat.fits is the table\n"},
+      {"another spelling",
+       {"--into", "cat.fits", "--report", "./cat.fits"},
+       true,
+       1,
+       "zoneconv: the report ./cat.fits is the table\n"},
+      {"a link to it",
+       {"--into", "cat.fits", "--report", "link"},
+       true,
+       1,
+       "zoneconv: the report link is the table\n"},
+      {"another spelling, no table yet",
+       {"--into", "out/cat.fits", "--report", "in/../out/cat.fits"},
+       false,
+       1,
+       "zoneconv: the report in/../out/cat.fits is the table\n"},
+      {"a converted file's name with --stdout",
+       {"-c", "-f", "out/", "--report", "out/001"},
+       false,
+       0,
+       "in/z001: 2 stars\nzoneconv: 1 zone converted, 2 stars\n"},
+  };
+  for (const report_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(2));
+    if (c.earlier_table) write_file(dir / "cat.fits", "an earlier table");
+    ASSERT_EQ(symlink("cat.fits", (dir / "link").c_str()), 0);
+    auto before = listing(dir.path());
+    std::vector<std::string> arguments = {"-p", "in/"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.emplace_back("1");
+    run_result run = run_batch(dir, arguments);
+    EXPECT_EQ(run.exit_status, c.status) << c.name;
+    EXPECT_EQ(run.errors, c.errors) << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(run.output, worked_example_lines(2)) << c.name;
+      before["out/001"] =
+          "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n1\tin/z001\t-\t2\tconverted\t\n";
+    } else {
+      EXPECT_EQ(run.output, "") << c.name;
+    }
+    EXPECT_EQ(listing(dir.path()), before) << c.name;
+  }
+}
+
+// A name with no directory part (an empty prefix, a zone file named in
+// the current directory) is placed in the current directory as any other
+// name is in its own: a converted file, a report or a table that would be
+// a listed zone file, or the report a converted file, is refused before
+// anything is read, so that zone 7's lines are never read back as zone
+// 1007, and nothing is written.
+TEST(Batch, NamesInTheCurrentDirectoryAreRefusedAsNamesElsewhereAre) {
+  const std::string none_converted =
+      "zoneconv: z1007: No such file or directory\n"
+      "zoneconv: 0 of 2 zones converted, 0 stars; not converted: 7,1007\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-p", "", "-f", "z1", "7,1007"},
+       "zoneconv: z007: the converted file z1007 is the listed zone file z1007\n" + none_converted},
+      {{"-p", "", "-f", "./z1", "7,1007"},
+       "zoneconv: z007: the converted file ./z1007 is the listed zone file z1007\n" +
+           none_converted},
+      {{"-p", "in/", "-f", "z1", "7", "z1007"},
+       "zoneconv: in/z007: the converted file z1007 is the listed zone file z1007\n" +
+           none_converted},
+      {{"-p", "", "-f", "z1", "--report", "z1007", "7"},
+       "zoneconv: the report z1007 is the converted file of zone 7\n"},
+      {{"-p", "in/", "-f", "", "--report", "./007", "7"},
+       "zoneconv: the report ./007 is the converted file of zone 7\n"},
+      {{"-p", "", "--into", "z1007", "--format", "csv", "7,1007"},
+       "zoneconv: the table z1007 is the listed zone file z1007; no zone converted\n"},
+  };
+  for (const auto& [arguments, errors] : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "z007", worked_example_zone(2));
+    write_file(dir / "in/z007", worked_example_zone(3));
+    auto before = listing(dir.path());
+    std::vector<std::string> with_one_job = {"-j", "1"};
+    with_one_job.insert(with_one_job.end(), arguments.begin(), arguments.end());
+    run_result run = run_batch(dir, with_one_job);
+    EXPECT_EQ(run.exit_status, 1) << errors;
+    EXPECT_EQ(run.errors, errors);
+    EXPECT_EQ(run.output, "") << errors;
+    EXPECT_EQ(listing(dir.path()), before) << errors;
+  }
 }
