@@ -389,4 +389,49 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
   }
 }
 
+// A failure of the table itself at its end (its flush, its rename, its
+// directory's flush) is said once, and then that the table is not
+// written: no zone's line, each zone failed in the report, the earlier
+// table kept unless the rename was done.
+TEST(BatchRun, IntoATableItsOwnFailureAtTheEndLeavesNoZoneConverted) {
+  struct end_case {
+    std::string failing;
+    std::string failure;
+    bool renamed;
+  };
+  const end_case cases[] = {
+      {"flush file cat.fits.zoneconv-1", "cat.fits: Input/output error", false},
+      {"replace cat.fits", "cat.fits: Input/output error", false},
+      {"flush directory .", ".: Input/output error (the new name of cat.fits may not be on disk)",
+       true},
+  };
+  for (const end_case& c : cases) {
+    test_system system;
+    system.failures[{c.failing, 1}] = error_io_device;
+    system.add_file("cat.fits", "an earlier table");
+    system.add_file("in/z001", worked_example_zone(2));
+    system.add_file("in/z002", worked_example_zone(3));
+    batch_settings settings;
+    settings.pathz = "in/";
+    settings.into = "cat.fits";
+    settings.format = output_format::fits;
+    settings.report = "r.tsv";
+    settings.jobs = 2;
+    settings.zones = {1, 2};
+    EXPECT_EQ(run_batch(system, settings), 1) << c.failing;
+    EXPECT_EQ(system.output, "") << c.failing;
+    EXPECT_EQ(system.error_output,
+              lines({"zoneconv: " + c.failure, "zoneconv: cat.fits not written"}))
+        << c.failing;
+    EXPECT_EQ(system.contents("r.tsv"),
+              lines({"zone\tzone_file\tconverted_file\tstars\tstatus\treason",
+                     "1\tin/z001\tcat.fits\t\tfailed\tcat.fits not written",
+                     "2\tin/z002\tcat.fits\t\tfailed\tcat.fits not written"}))
+        << c.failing;
+    EXPECT_EQ(system.contents("cat.fits") != "an earlier table", c.renamed) << c.failing;
+    EXPECT_EQ(system.files.size(), 4u) << c.failing;
+    EXPECT_EQ(system.open_files(), 0) << c.failing;
+  }
+}
+
 }  // namespace
