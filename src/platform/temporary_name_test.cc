@@ -43,6 +43,53 @@ TEST(TemporaryName, TheNamesMadeAreFoundWithTheirStem) {
   EXPECT_NE(temporary_name("out/007.zoneconv-"), temporary_name("out/007.zoneconv-"));
 }
 
+// Stems worked out apart from this code, the hashes by a separate FNV-1a
+// of the bytes (which gives af63dc4c8601ec8c for "a"), so that a file left
+// by an earlier build is found by the next: a base whole up to 229 bytes
+// (255 with the suffix) and cut one byte past it, bytes of 0x80 and above
+// hashed as they are, the hash taken of the name as compared.
+TEST(TemporaryName, StemsAreTheFormWorkedOutApart) {
+  struct form_case {
+    const char* name;
+    std::string directory_part;
+    std::string base;
+    std::string compared;  // empty: the base itself
+    name_limits limits;
+    std::string stem;
+  };
+  const std::string e_acute = "\xc3\xa9";
+  auto repeated = [](const std::string& piece, int times) {
+    std::string whole;
+    for (int time = 0; time < times; ++time) whole += piece;
+    return whole;
+  };
+  const std::string c212(212, 'c');
+  const form_case cases[] = {
+      {"short", "out/", "007", "", roomy, "out/007.zoneconv-"},
+      {"229 bytes, whole", "out/", std::string(229, 'c'), "", roomy,
+       "out/" + std::string(229, 'c') + ".zoneconv-"},
+      {"230 bytes, cut", "out/", std::string(230, 'c'), "", roomy,
+       "out/" + c212 + "~3d8b70ce9f82d637.zoneconv-"},
+      {"UTF-8, cut", "out/", repeated(e_acute, 120) + "001", "", roomy,
+       "out/" + repeated(e_acute, 106) + "~730a4b602a611534.zoneconv-"},
+      {"bytes 0xff, cut", "", std::string(230, '\xff'), "", roomy,
+       std::string(212, '\xff') + "~2b66b7653043160f.zoneconv-"},
+      {"cut by the whole name's limit, hashed as compared",
+       std::string(199, 'd') + "/",
+       "Zone-Catalogue-Part-Seven-00000001",
+       "ZONE-CATALOGUE-PART-SEVEN-00000001",
+       {255, 259},
+       std::string(199, 'd') + "/Zone-Catalogue-P~689114fc8561ad05.zoneconv-"},
+  };
+  for (const form_case& c : cases) {
+    const std::string& compared = c.compared.empty() ? c.base : c.compared;
+    EXPECT_EQ(temporary_stem(c.directory_part, c.base, compared, c.limits), c.stem) << c.name;
+  }
+  std::string digits = "out/007.zoneconv-";
+  append_hex_digits(digits, 0x0123456789abcdefu);
+  EXPECT_EQ(digits, "out/007.zoneconv-0123456789abcdef");
+}
+
 TEST(TemporaryName, ConvertedNamesAlikeInTheirFirstBytesGetStemsOfTheirOwn) {
   struct pair_case {
     const char* name;
