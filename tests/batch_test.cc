@@ -695,6 +695,55 @@ TEST(Batch, OnlyTheProgramsOwnLeftFilesGoBesideAConvertedFile) {
   EXPECT_EQ(read_file(dir / "out/target"), "target");
 }
 
+// What a killed run leaves beside a converted file whose name is long or
+// not ASCII, named as that run named it: the stems worked out apart from
+// the program (see temporary_name_test.cc), a name whole up to 229 bytes
+// and cut one byte past it, the hash of every byte as it is. The next run
+// finds and removes it.
+TEST(Batch, FilesLeftBesideLongAndNonAsciiConvertedNamesGoWithTheNextRun) {
+  struct left_case {
+    const char* name;
+    std::vector<std::string> arguments;  // after -q -p in/
+    std::string converted;
+    std::string left_stem;
+  };
+  auto e_acute = [](int times) {
+    std::string letters;
+    for (int time = 0; time < times; ++time) letters += "\xc3\xa9";
+    return letters;
+  };
+  const std::string c226 = "out/" + std::string(226, 'c');
+  const std::string c227 = "out/" + std::string(227, 'c');
+  const std::string c212 = "out/" + std::string(212, 'c');
+  const std::string table = "out/" + e_acute(113) + ".fits";
+  const left_case cases[] = {
+      {"229 bytes, whole", {"-f", c226, "1"}, c226 + "001", c226 + "001.zoneconv-"},
+      {"230 bytes, cut", {"-f", c227, "1"}, c227 + "001", c212 + "~838dfbcda519b643.zoneconv-"},
+      {"UTF-8, cut",
+       {"-f", "out/" + e_acute(120), "1"},
+       "out/" + e_acute(120) + "001",
+       "out/" + e_acute(106) + "~730a4b602a611534.zoneconv-"},
+      {"a UTF-8 table, cut",
+       {"--into", table, "1"},
+       table,
+       "out/" + e_acute(106) + "~5dfd22554827fe55.zoneconv-"},
+  };
+  for (const left_case& c : cases) {
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(2));
+    const std::string left = c.left_stem + "0123456789abcdef";
+    write_file(dir / left, "left by a killed run");
+    std::vector<std::string> arguments = {"-q", "-p", "in/"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    run_result run = run_batch(dir, arguments);
+    EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.errors;
+    EXPECT_TRUE(file_exists(dir / c.converted)) << c.name;
+    EXPECT_FALSE(file_exists(dir / left)) << c.name << ": not taken for a file left";
+    EXPECT_TRUE(unfinished_files(dir / "out").empty()) << c.name;
+  }
+}
+
 // The files of a directory, by name.
 std::vector<std::string> files_in(const std::string& directory) {
   std::vector<std::string> names;
