@@ -744,6 +744,56 @@ TEST(Batch, FilesLeftBesideLongAndNonAsciiConvertedNamesGoWithTheNextRun) {
   }
 }
 
+// The name drawn for the new file is taken by the time it is made (the
+// preloaded library puts a file or a link there just before): nothing
+// there is opened, written or followed, and the file is made under
+// another name.
+TEST(Batch, NewFileWhoseNameIsTakenIsMadeUnderAnother) {
+  struct taken_case {
+    const char* name;
+    std::string taken;
+    std::vector<std::string> arguments;  // after -q -p in/
+    std::string converted;
+  };
+  temp_directory dir;
+  const std::string outside = dir / "outside";
+  const taken_case cases[] = {
+      {"by a file", "file", {"-f", "out/", "1"}, "out/001"},
+      {"by a link to a file outside", "link:" + outside, {"-f", "out/", "1"}, "out/001"},
+      {"a table's, by a file", "file", {"--into", "out/cat.csv", "1"}, "out/cat.csv"},
+      {"a table's, by a link", "link:" + outside, {"--into", "out/cat.fits", "1"}, "out/cat.fits"},
+  };
+  for (const taken_case& c : cases) {
+    std::filesystem::remove_all(dir / "out");
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(2));
+    write_file(outside, "outside\n");
+    run_options options;
+    options.arguments = {"-q", "-p", "in/"};
+    options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+    options.preload = ZONECONV_SYSTEM_CALLS_PRELOAD;
+    options.environment = {"ZONECONV_NAME_TAKEN=" + c.taken};
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.errors;
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / c.converted)))
+        << c.name;
+    if (c.converted == "out/001") {
+      EXPECT_EQ(read_file(dir / c.converted), worked_example_lines(2)) << c.name;
+    }
+    EXPECT_TRUE(read_file(outside) == "outside\n") << c.name << ": the file outside written";
+    std::vector<std::string> left = unfinished_files(dir / "out");
+    EXPECT_EQ(left.size(), 1u) << c.name << ": the name was never taken, or its file moved";
+    if (left.size() != 1) continue;
+    const std::string taken = dir / "out/" + left[0];
+    if (c.taken == "file") {
+      EXPECT_EQ(read_file(taken), "taken\n") << c.name;
+    } else {
+      EXPECT_EQ(std::filesystem::read_symlink(taken), outside) << c.name;
+    }
+  }
+}
+
 // The files of a directory, by name.
 std::vector<std::string> files_in(const std::string& directory) {
   std::vector<std::string> names;

@@ -24,6 +24,12 @@
 // opened (a descriptor above 2) a fault of the program itself: a trap
 // instruction (SIGILL) in its own thread, where that write was asked.
 //
+// ZONECONV_NAME_TAKEN=file or ZONECONV_NAME_TAKEN=link:TARGET takes, just
+// before the program asks for it, the first name it creates a file under
+// with ".zoneconv-" in its last component (as files are named while they
+// are written, before they become converted files): by a file holding
+// "taken\n", or by a symbolic link to TARGET.
+//
 // Each line is made on the stack and written in one request to a file
 // opened for appending: threads may log at once, and nothing here takes a
 // lock or allocates, even in a signal handler.
@@ -38,6 +44,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +60,8 @@ std::size_t cap_high = 0;  // 0: nothing is cut
 std::atomic<uint64_t> capped_calls{0};
 long trap_at_write = 0;  // 0: no trap
 std::atomic<long> file_writes{0};
+const char* name_taken = nullptr;  // "file", "link:TARGET", or none
+std::atomic<bool> name_taken_yet{false};
 
 template <typename Function>
 Function next(const char* name) {
@@ -69,6 +78,7 @@ using sync_function = int (*)(int);
 using rename_function = int (*)(const char*, const char*);
 using renameat_function = int (*)(int, const char*, int, const char*);
 using thread_function = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+using openat_function = int (*)(int, const char*, int, ...);
 
 // The C library's own, found before the program's first call.
 struct real_calls {
@@ -83,6 +93,7 @@ struct real_calls {
   rename_function rename;
   renameat_function renameat;
   thread_function pthread_create;
+  openat_function openat;
 };
 real_calls real;
 
@@ -97,7 +108,8 @@ void find_real_calls() {
           next<sync_function>("fsync"),
           next<rename_function>("rename"),
           next<renameat_function>("renameat"),
-          next<thread_function>("pthread_create")};
+          next<thread_function>("pthread_create"),
+          next<openat_function>("openat")};
 }
 
 // "LOW-HIGH", with 0 < LOW <= HIGH; anything else cuts nothing.
@@ -127,6 +139,7 @@ __attribute__((constructor)) void start() {
   if (const char* trap = std::getenv("ZONECONV_TRAP_AT_WRITE")) {
     trap_at_write = std::strtol(trap, nullptr, 10);
   }
+  name_taken = std::getenv("ZONECONV_NAME_TAKEN");
   const char* log = std::getenv("ZONECONV_CALL_LOG");
   if (log == nullptr) return;
   int opened = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -308,6 +321,26 @@ void wait_while_held() {
   }
 }
 
+// The first time the program creates a file of such a name, another
+// takes the name first.
+void take_name_first(int directory, const char* name, int flags) {
+  if (name_taken == nullptr || (flags & O_CREAT) == 0) return;
+  const char* last = std::strrchr(name, '/');
+  if (std::strstr(last != nullptr ? last + 1 : name, ".zoneconv-") == nullptr) return;
+  if (name_taken_yet.exchange(true)) return;
+  int saved = errno;
+  if (std::strncmp(name_taken, "link:", 5) == 0) {
+    (void)symlinkat(name_taken + 5, directory, name);
+  } else {
+    int taken = real.openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (taken >= 0) {
+      (void)real.write(taken, "taken\n", 6);
+      close(taken);
+    }
+  }
+  errno = saved;
+}
+
 }  // namespace
 
 // They take the place of the C library's. (Its parameter names are
@@ -399,5 +432,18 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
   int result = real.pthread_create(thread, attributes, start, argument);
   log_thread(result);
   return result;
+}
+
+extern "C" int openat(int directory, const char* name, int flags, ...) {
+  if (real.openat == nullptr) find_real_calls();
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  take_name_first(directory, name, flags);
+  return real.openat(directory, name, flags, mode);
 }
 // NOLINTEND(readability-inconsistent-declaration-parameter-name)
