@@ -1021,6 +1021,40 @@ TEST(Batch, JobsWhoseThreadsCannotBeMadeLeaveTheirZonesToTheOthers) {
   }
 }
 
+// New converted files and tables, with no earlier file in their place,
+// have the mode files are made with under the umask: 0666 & ~umask.
+TEST(Batch, NewConvertedFilesHaveTheModeTheUmaskLeaves) {
+  struct made_case {
+    std::vector<std::string> arguments;  // after -q -p in/
+    std::string made;
+  };
+  const made_case cases[] = {
+      {{"-f", "out/", "1"}, "out/001"},
+      {{"-f", "out/", "--format", "fits", "1"}, "out/001.fits"},
+      {{"-f", "out/", "--format", "csv", "1"}, "out/001.csv"},
+      {{"--into", "out/cat.fits", "1,2"}, "out/cat.fits"},
+      {{"--into", "out/cat.csv", "1,2"}, "out/cat.csv"},
+  };
+  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    for (const made_case& c : cases) {
+      temp_directory dir;
+      make_directories(dir);
+      write_file(dir / "in/z001", worked_example_zone(2));
+      write_file(dir / "in/z002", worked_example_zone(3));
+      run_options options;
+      options.arguments = {"-q", "-p", "in/"};
+      options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+      options.umask_bits = static_cast<int>(mask);
+      run_result run = run_program_in(dir, options);
+      EXPECT_EQ(run.exit_status, 0) << c.made << ": " << run.errors;
+      struct stat status {};
+      ASSERT_EQ(stat((dir / c.made).c_str(), &status), 0) << c.made;
+      EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask)
+          << c.made << " under umask " << std::oct << mask << ": " << (status.st_mode & 07777);
+    }
+  }
+}
+
 TEST(Batch, LongConvertedNameIsWrittenAsTheDialogueWritesIt) {
   temp_directory dir;
   make_directories(dir);

@@ -119,6 +119,7 @@ void record_end(int status, run_result& result) {
   limit(RLIMIT_AS, options.address_space_limit);
   limit(RLIMIT_NOFILE, options.descriptor_limit);
   limit(RLIMIT_NPROC, options.process_limit);
+  if (options.umask_bits >= 0) umask(static_cast<mode_t>(options.umask_bits));
   if (drop_privileges) {
     uid_t user = options.unprivileged_user;
     if (setgid(user) != 0 || setuid(user) != 0) _exit(121);

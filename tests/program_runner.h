@@ -24,6 +24,7 @@ struct run_options {
   long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, when set
   long address_space_limit = -1;         // RLIMIT_AS in bytes, when set
   long descriptor_limit = -1;            // RLIMIT_NOFILE, when set
+  int umask_bits = -1;                   // the program's umask, when set
   const char* locale = "C";              // LC_ALL
   std::vector<std::string> arguments;    // after the program's name
   std::string program;                   // another program to run, when set
