@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/worked_example.h"
+#include "fits_checksums.h"
 #include "program_runner.h"
 #include "synthetic_records.h"
 
@@ -1833,6 +1834,48 @@ TEST(IntoTable, ASignalMidRunLeavesNoFileAndAKilledRunsFilesGoNext) {
     run_result next = run_batch(dir, {"-q", "-p", "in/", "--into", "cat.fits", "1-4"});
     EXPECT_EQ(next.exit_status, 0) << next.errors;
     EXPECT_TRUE(unfinished_files(dir / ".").empty());
+  }
+}
+
+// Every HDU of every FITS file the program writes, read back from the file
+// (fits_checksums.h): a zone's own table, its rows ending inside a block,
+// at its end and past the first output block, and the catalogue table
+// with its index of zones, the rows written at their place or, when a zone
+// on a FIFO gives no size to place them by, gathered from pieces.
+TEST(FitsFiles, EveryHduHoldsTheSumOfItsDataAndSumsToMinusZero) {
+  temp_directory dir;
+  make_directories(dir);
+  const int rows[] = {1, 360, 18518};
+  for (int zone = 1; zone <= 3; ++zone) {
+    write_file(dir / "in/z00" + std::to_string(zone),
+               zone_of(rows[zone - 1], [](random_source& random, int, unsigned char* record) {
+                 make_full_range_record(random, record);
+               }));
+  }
+  run_result zones = run_batch(dir, {"-q", "-p", "in/", "-f", "out/", "--format", "fits", "1-3"});
+  ASSERT_EQ(zones.exit_status, 0) << zones.errors;
+  run_result table = run_batch(dir, {"-q", "-p", "in/", "--into", "out/cat.fits", "1-3"});
+  ASSERT_EQ(table.exit_status, 0) << table.errors;
+  ASSERT_EQ(mkfifo((dir / "in/z004").c_str(), 0666), 0);
+  pid_t child = start_program_in(dir, {"-q", "-p", "in/", "--into", "out/pieces.fits", "1-4"});
+  int writer = writer_when_read(dir / "in/z004");
+  ASSERT_GE(writer, 0) << "zone 4 was never opened";
+  const std::string zone_4 = zone_of(500, make_record);
+  EXPECT_EQ(write(writer, zone_4.data(), zone_4.size()), static_cast<ssize_t>(zone_4.size()));
+  close(writer);
+  run_result pieces = finish_program(child);
+  ASSERT_EQ(pieces.exit_status, 0) << pieces.errors;
+
+  const std::vector<std::string> zone_hdus = {"PRIMARY", "ZONE"};
+  const std::vector<std::string> table_hdus = {"PRIMARY", "CATALOGUE", "ZONES"};
+  const std::pair<std::string, const std::vector<std::string>&> files[] = {
+      {"out/001.fits", zone_hdus},  {"out/002.fits", zone_hdus},     {"out/003.fits", zone_hdus},
+      {"out/cat.fits", table_hdus}, {"out/pieces.fits", table_hdus},
+  };
+  for (const auto& [name, hdus] : files) {
+    fits_sums_read read = read_fits_sums(read_file(dir / name));
+    EXPECT_EQ(read.hdus, hdus) << name;
+    EXPECT_EQ(read.faults, "") << name;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "catalogue/correction.h"
 #include "catalogue/line_references.h"
 #include "catalogue/star_record_testing.h"
+#include "fits_checksums.h"
 #include "platform/test_system.h"
 #include "synthetic_records.h"
 
@@ -232,8 +233,6 @@ std::string zone_of_any_records(int records) {
 // ZONE, 6 HISTORY cards, CHECKSUM, DATASUM and END, 89 cards of 80 bytes
 // in three blocks (8640 bytes): its data start at byte 11520. A row is 56
 // bytes, so 360 rows, 20160 bytes, are exactly 7 blocks.
-constexpr std::size_t data_start = 11520;
-
 struct fits_case {
   int rows;
   std::size_t file_size;  // headers, data and padding
@@ -274,51 +273,15 @@ TEST(RecordOutput, FitsFileSizeRowCountAndPaddingAreTheBlocksWorkedOutByHand) {
   }
 }
 
-// The ones' complement sum of the big-endian 32-bit words of bytes, each
-// carry out of the top added back at the bottom.
-uint32_t ones_complement_sum(const std::string& bytes, std::size_t from, std::size_t to) {
-  uint32_t sum = 0;
-  for (std::size_t at = from; at + 4 <= to; at += 4) {
-    uint32_t word = 0;
-    for (std::size_t k = 0; k < 4; ++k)
-      word = word << 8 | static_cast<unsigned char>(bytes[at + k]);
-    uint64_t wide = uint64_t{sum} + word;
-    sum = static_cast<uint32_t>(wide) + static_cast<uint32_t>(wide >> 32);
-  }
-  return sum;
-}
-
-// The string value of the header card with this keyword, between its
-// quotes and without trailing blanks.
-std::string card_value(const std::string& header, const std::string& keyword) {
-  for (std::size_t at = 0; at + 80 <= header.size(); at += 80) {
-    if (header.compare(at, 10, keyword + std::string(8 - keyword.size(), ' ') + "= ") != 0) {
-      continue;
-    }
-    std::size_t open = header.find('\'', at + 10);
-    std::size_t close = header.find('\'', open + 1);
-    std::string value = header.substr(open + 1, close - open - 1);
-    return value.substr(0, value.find_last_not_of(' ') + 1);
-  }
-  return "no " + keyword + " card";
-}
-
 // DATASUM is the sum of the data blocks; CHECKSUM makes the sum of the whole
 // HDU, header and data, -0 (all ones). The primary HDU has no data.
 TEST(RecordOutput, FitsDatasumAndChecksumAreTheSumsOfTheirHdu) {
   for (const fits_case& c : fits_cases) {
     SCOPED_TRACE(testing::Message() << c.rows << " rows");
-    written fits = converted(output_format::fits, zone_of_any_records(c.rows));
-    ASSERT_GT(fits.bytes.size(), data_start);
-    const std::string& bytes = fits.bytes;
-    EXPECT_EQ(card_value(bytes.substr(0, 2880), "DATASUM"), "0");
-    EXPECT_EQ(ones_complement_sum(bytes, 0, 2880), 0xFFFFFFFFu);
-
-    std::string header = bytes.substr(2880, data_start - 2880);
-    uint32_t data_sum = ones_complement_sum(bytes, data_start, bytes.size());
-    EXPECT_EQ(card_value(header, "DATASUM"), std::to_string(data_sum));
-    EXPECT_EQ(ones_complement_sum(bytes, 2880, bytes.size()), 0xFFFFFFFFu);
-    EXPECT_EQ(card_value(header, "CHECKSUM").size(), 16u);
+    fits_sums_read read =
+        read_fits_sums(converted(output_format::fits, zone_of_any_records(c.rows)).bytes);
+    EXPECT_EQ(read.hdus, (std::vector<std::string>{"PRIMARY", "ZONE"}));
+    EXPECT_EQ(read.faults, "");
   }
 }
 
