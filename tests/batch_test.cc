@@ -1984,7 +1984,9 @@ TEST(IntoTable, ZoneLinesAndSummarySayOnlyAWholeTable) {
     }
     EXPECT_TRUE(unfinished_files(dir / ".").empty()) << c.name;
     EXPECT_EQ(file_exists(dir / "r.tsv"), !c.report.empty()) << c.name;
-    if (!c.report.empty()) EXPECT_EQ(read_file(dir / "r.tsv"), c.report) << c.name;
+    if (!c.report.empty()) {
+      EXPECT_EQ(read_file(dir / "r.tsv"), c.report) << c.name;
+    }
   }
 }
 
