@@ -17,6 +17,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -847,6 +848,92 @@ TEST(Batch, ARunAboutToRenameKeepsItsNewFileFromAnotherRun) {
     EXPECT_EQ(read_file(dir / c.fnbase + "001"), worked_example_lines(2)) << c.name;
     EXPECT_TRUE(file_exists(dir / c.other_file)) << c.name;
     EXPECT_TRUE(unfinished_files(dir / "out").empty()) << c.name;
+  }
+}
+
+// The permission bits of a file, or 07777 when it cannot be looked at.
+mode_t permissions_of(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 07777;
+}
+
+// The new file beside a converted file or a table is no more readable than
+// the file it replaces, from its making: held back just before its rename
+// (holding all its data), or, into a CSV table, with its piece beside it
+// while a zone on a FIFO is read. Then the name has those bits; with no
+// earlier file, 0666 under the umask.
+TEST(Batch, ANewFileIsNeverMoreReadableThanTheFileItReplaces) {
+  enum class target { zone_file, fits_table, csv_table };
+  struct mode_case {
+    const char* name;
+    target into;
+    mode_t earlier;  // 0: no earlier file
+    mode_t mask;     // the umask the program starts with
+    mode_t expected;
+  };
+  const mode_case cases[] = {
+      {"per zone, 0600", target::zone_file, 0600, 022, 0600},
+      {"per zone, 0640 under the umask 077", target::zone_file, 0640, 077, 0640},
+      {"per zone, none there, under the umask 027", target::zone_file, 0, 027, 0640},
+      {"FITS table, 0600", target::fits_table, 0600, 022, 0600},
+      {"FITS table, 0640 under the umask 077", target::fits_table, 0640, 077, 0640},
+      {"CSV table and its piece, 0600", target::csv_table, 0600, 022, 0600},
+      {"CSV table and its piece, 0640 under the umask 077", target::csv_table, 0640, 077, 0640},
+  };
+  for (const mode_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_directory dir;
+    make_directories(dir);
+    const std::string converted = c.into == target::zone_file    ? "out/001"
+                                  : c.into == target::fits_table ? "out/cat.fits"
+                                                                 : "out/cat.csv";
+    if (c.earlier != 0) {
+      write_file(dir / converted, "an earlier conversion");
+      chmod((dir / converted).c_str(), c.earlier);
+    }
+    std::vector<std::string> arguments = {"-q", "-p", "in/"};
+    if (c.into == target::zone_file) {
+      arguments.insert(arguments.end(), {"-f", "out/", "1"});
+    } else {
+      arguments.insert(arguments.end(), {"--into", converted, "1"});
+    }
+    std::unique_ptr<zone_on_a_pipe> zone;
+    if (c.into == target::csv_table) {
+      zone = std::make_unique<zone_on_a_pipe>(dir / "in/z001");
+    } else {
+      write_file(dir / "in/z001", worked_example_zone(3));
+      write_file(dir / ".hold", "");
+    }
+    mode_t mask = umask(c.mask);
+    pid_t child = start_program_in(dir, arguments, ZONECONV_SYSTEM_CALLS_PRELOAD,
+                                   {"ZONECONV_RENAME_HOLD=" + dir / ".hold"});
+    umask(mask);
+    if (zone) {
+      ASSERT_TRUE(zone->opened());
+      // The table's new file, holding its header, and the zone's piece.
+      ASSERT_TRUE(comes_true([&] { return unfinished_files(dir / "out").size() == 2; }));
+    } else {
+      ASSERT_TRUE(comes_true([&] { return file_exists(dir / ".hold.reached"); }));
+      std::vector<std::string> made = unfinished_files(dir / "out");
+      ASSERT_EQ(made.size(), 1u);
+      EXPECT_GT(std::filesystem::file_size(dir / "out/" + made[0]), 0u) << "its data";
+    }
+    for (const std::string& name : unfinished_files(dir / "out")) {
+      // The piece, seen as soon as it is there, may not have its bits set
+      // yet: those the umask left, which are never wider.
+      const std::string path = dir / "out/" + name;
+      EXPECT_EQ(permissions_of(path) & ~c.expected, 0u) << name;
+      EXPECT_TRUE(comes_true([&] { return permissions_of(path) == c.expected; })) << name;
+    }
+    if (zone) {
+      zone->end_with(worked_example_zone(3));
+    } else {
+      std::filesystem::remove(dir / ".hold");
+    }
+    run_result run = finish_program(child);
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_NE(read_file(dir / converted), "an earlier conversion");
+    EXPECT_EQ(permissions_of(dir / converted), c.expected);
   }
 }
 

@@ -48,6 +48,7 @@ int run_into_table(system_interface& system, const batch_settings& settings,
     std::string stop = table.begin(left_files);
     if (stop.empty()) stop = table.place_rows(tasks);
     if (stop.empty()) {
+      for (zone_task& task : tasks) task.job.table_like = table.new_file();
       reporter.write_into(table);
       convert_zones(system, settings, directory, tasks, reporter);
       reporter.erase_progress();

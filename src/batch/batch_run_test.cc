@@ -181,7 +181,7 @@ struct shared_test_system : test_system {
     }
     return test_system::read_file(id, buffer, size);
   }
-  opened_file create_exclusive(file_id directory, const std::string& name) override {
+  opened_file create_exclusive(file_id directory, const std::string& name, file_id like) override {
     std::unique_lock<std::mutex> hold(lock);
     bool beside_qzc002 = name.starts_with("qzc002.");
     if (beside_qzc002 && two_jobs) {
@@ -194,7 +194,7 @@ struct shared_test_system : test_system {
       refused.error = error_of(error_too_many_open_files);
       return refused;
     }
-    return test_system::create_exclusive(directory, name);
+    return test_system::create_exclusive(directory, name, like);
   }
 };
 

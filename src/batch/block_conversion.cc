@@ -146,7 +146,8 @@ zone_result convert_into_piece(system_interface& system, file_id zone, const zon
     if (change.interrupted()) return failed_because(table, "interrupted");
     std::string stem = temporary_stem_of(table);
     for (;;) {
-      opened_file made = system.create_exclusive(settings.directory, temporary_name(stem));
+      opened_file made =
+          system.create_exclusive(settings.directory, temporary_name(stem), job.table_like);
       if (made.error.code == error_file_exists) continue;  // another's, drawn by chance
       if (made.error) return failed(table, made.error);
       piece.name = std::move(made.name);

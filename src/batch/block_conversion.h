@@ -52,6 +52,9 @@ struct zone_job {
   file_id table = no_file;
   uint64_t table_at = 0;
   uint64_t zone_file_size = 0;
+  // Into a catalogue table: its new file, whose permissions the zone's
+  // piece takes (those of the table it replaces).
+  file_id table_like = no_file;
 };
 
 // How a converter works: its slot for the removal of its unfinished files

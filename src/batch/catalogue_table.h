@@ -66,6 +66,8 @@ class catalogue_table {
   std::string append(const zone_task& task);
   // The end of the table, then its name; the failure, else empty.
   std::string finish();
+  // The new file, open while the table is written.
+  file_id new_file() const { return replacement_.new_file(); }
 
   uint64_t rows() const { return rows_; }
   std::size_t zones() const { return index_.size(); }

@@ -34,7 +34,8 @@ protocol_step converted_file_replacement::create_beside() {
   if (change.interrupted()) return {{}, true};
   std::string stem = temporary_stem_of(name_);
   for (;;) {
-    opened_file made = system_.create_exclusive(directory_, temporary_name(stem));
+    // Never readable by more than the file it replaces.
+    opened_file made = system_.create_exclusive(directory_, temporary_name(stem), replaced_file());
     if (made.error.code == error_file_exists) continue;  // another's, drawn by chance
     if (made.error) return {std::move(made.error)};
     new_name_ = std::move(made.name);

@@ -501,11 +501,21 @@ system_error real_system::flush_directory(file_id directory, const std::string& 
   return error;
 }
 
-opened_file real_system::create_exclusive(file_id directory, const std::string& name) {
+opened_file real_system::create_exclusive(file_id directory, const std::string& name,
+                                          file_id like) {
   if (refused_name(name)) return failed_open(refused());
+  // Made with like's permissions (its owner's alone should they not be
+  // known), which the umask may narrow, and then set to them before any
+  // byte is written: a file kept from others is never readable by them
+  // while rewritten. Where they cannot be set now, replace_held tries
+  // again, and fails.
+  struct stat liked;
+  bool like_known = like != no_file && fstat(static_cast<int>(like), &liked) == 0;
+  mode_t mode = like == no_file ? 0666 : like_known ? liked.st_mode & permission_bits : 0600;
   place at = place_of(directory, name);
-  int descriptor = openat(at.directory, at.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int descriptor = openat(at.directory, at.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (descriptor < 0) return failed_open(open_failed(name));
+  if (like_known) (void)fchmod(descriptor, mode);
   // Held from the start: a later run removes only the files no one holds.
   // Another run that took this one for such a file between the two
   // requests holds it now, and removes it: for this run, the name was

@@ -324,7 +324,9 @@ system_error real_system::flush_directory(file_id /*directory*/,
   return {};
 }
 
-opened_file real_system::create_exclusive(file_id /*directory*/, const std::string& name) {
+// The new file takes its directory's permissions, as the one it replaces did.
+opened_file real_system::create_exclusive(file_id /*directory*/, const std::string& name,
+                                          file_id /*like*/) {
   if (holds_zero_byte(name)) return failed_open(error_of(ERROR_PATH_NOT_FOUND));
   // Shared for deleting, so that an interrupt can remove it while open;
   // not for writing, so that a later run never takes it for one left.

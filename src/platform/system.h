@@ -207,8 +207,13 @@ class system_interface {
   // while it is open (a lock taken before any other run can see it unheld;
   // the sharing on Windows, which lets it be removed while open). The
   // result names the file made: name (the substitute of the tests makes
-  // names of its own).
-  virtual opened_file create_exclusive(file_id directory, const std::string& name) = 0;
+  // names of its own). Its permissions are those of like, an open file
+  // (the one it is to replace, which other threads may be using), from
+  // before any byte is written: made no wider, then set; with no_file,
+  // the system's own for a new file (0666 under the umask on POSIX).
+  // Windows gives a new file its directory's permissions either way.
+  virtual opened_file create_exclusive(file_id directory, const std::string& name,
+                                       file_id like) = 0;
   // Holds name against other writers, as the dialogue holds the converted
   // file it writes: the file of that name is opened for writing without
   // being changed (so a file the dialogue may not write is refused as the

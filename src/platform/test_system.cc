@@ -306,7 +306,8 @@ system_error test_system::flush_directory(file_id directory, const std::string& 
   return operation("flush directory " + (directory_part.empty() ? "." : directory_part));
 }
 
-opened_file test_system::create_exclusive(file_id directory, const std::string& name) {
+opened_file test_system::create_exclusive(file_id directory, const std::string& name,
+                                          file_id /*like*/) {
   auto held = hold();
   if (!directory_usable(directory)) return failed_open(error_of(error_invalid_handle));
   std::string made = name;

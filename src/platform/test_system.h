@@ -139,7 +139,8 @@ struct test_system : system_interface {
   // "create beside" the converted file's name (its stem without the mark),
   // and the file made under the stem and a count of its own, from 1
   // ("qzc007.zoneconv-1"), so that a test can name it in advance.
-  opened_file create_exclusive(file_id directory, const std::string& name) override;
+  // Permissions play no part here.
+  opened_file create_exclusive(file_id directory, const std::string& name, file_id like) override;
   name_hold hold_name(file_id directory, const std::string& name) override;  // "claim"
   void release_name(file_id directory, name_hold& held, const std::string& name) override;
   system_error replace_held(file_id directory, const std::string& from, file_id from_file,
