@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -934,6 +935,58 @@ TEST(Batch, ANewFileIsNeverMoreReadableThanTheFileItReplaces) {
     EXPECT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_NE(read_file(dir / converted), "an earlier conversion");
     EXPECT_EQ(permissions_of(dir / converted), c.expected);
+  }
+}
+
+// An output directory that may be written and searched but not read
+// (0333; 0733, another's) cannot be opened to flush it: the file system's
+// flush (syncfs) keeps each new name instead, after its rename, and the
+// run succeeds.
+TEST(Batch, NewNamesInADirectoryThatMayNotBeReadAreKeptByTheFileSystemsFlush) {
+  for (mode_t mode : {0333, 0733}) {
+    for (bool into : {false, true}) {
+      std::string name = std::to_string(mode) + (into ? " --into" : " per zone");
+      temp_directory dir;
+      make_directories(dir);
+      chmod((dir / "out").c_str(), mode);
+      write_file(dir / "in/z001", worked_example_zone(2));
+      write_file(dir / "in/z002", worked_example_zone(3));
+      const std::string log = dir / ".calls";
+      run_options options;
+      options.arguments = {"-p", "in/"};
+      if (into) {
+        options.arguments.insert(options.arguments.end(), {"--into", "out/cat.fits", "1-2"});
+      } else {
+        options.arguments.insert(options.arguments.end(), {"-f", "out/", "1-2"});
+      }
+      options.unprivileged = true;
+      options.preload = ZONECONV_SYSTEM_CALLS_PRELOAD;
+      options.environment = {"ZONECONV_CALL_LOG=" + log};
+      run_result run = run_program_in(dir, options);
+      EXPECT_EQ(run.exit_status, 0) << name << ": " << run.errors;
+      EXPECT_EQ(run.errors, into ? "zoneconv: all 2 zones into out/cat.fits, 5 stars\n"
+                                 : "zoneconv: all 2 zones converted, 5 stars\n")
+          << name;
+      if (into) {
+        EXPECT_EQ(read_file(dir / "out/cat.fits").substr(0, 6), "SIMPLE") << name;
+      } else {
+        EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(2)) << name;
+        EXPECT_EQ(read_file(dir / "out/002"), worked_example_lines(3)) << name;
+      }
+      // Every rename followed by a file system's flush that succeeded.
+      std::istringstream calls(read_file(log));
+      int renames_unflushed = 0;
+      int flushes = 0;
+      for (std::string line; std::getline(calls, line);) {
+        if (line.starts_with("rename\t")) ++renames_unflushed;
+        if (line.starts_with("syncfs\t") && line.find("\t0\t0\t") != std::string::npos) {
+          renames_unflushed = 0;
+          ++flushes;
+        }
+      }
+      EXPECT_GT(flushes, 0) << name;
+      EXPECT_EQ(renames_unflushed, 0) << name;
+    }
   }
 }
 

@@ -2,7 +2,8 @@
 // environment:
 //
 // ZONECONV_CALL_LOG=FILE appends to FILE one line for each read, write,
-// fdatasync, fsync and rename the program makes, in the order they end:
+// fdatasync, fsync, syncfs and rename the program makes, in the order
+// they end:
 //   OPERATION \t DESCRIPTOR \t BYTES ASKED \t RESULT \t NAME [\t MORE]
 // NAME is the descriptor's file as /proc/self/fd names it, or a rename's
 // old name, made absolute; MORE is a rename's new name, or, for a write to
@@ -90,6 +91,7 @@ struct real_calls {
   pread_chk_function pread_chk;
   sync_function fdatasync;
   sync_function fsync;
+  sync_function syncfs;
   rename_function rename;
   renameat_function renameat;
   thread_function pthread_create;
@@ -98,18 +100,19 @@ struct real_calls {
 real_calls real;
 
 void find_real_calls() {
-  real = {next<read_function>("read"),
-          next<write_function>("write"),
-          next<pread_function>("pread"),
-          next<pwrite_function>("pwrite"),
-          next<read_chk_function>("__read_chk"),
-          next<pread_chk_function>("__pread_chk"),
-          next<sync_function>("fdatasync"),
-          next<sync_function>("fsync"),
-          next<rename_function>("rename"),
-          next<renameat_function>("renameat"),
-          next<thread_function>("pthread_create"),
-          next<openat_function>("openat")};
+  real = {.read = next<read_function>("read"),
+          .write = next<write_function>("write"),
+          .pread = next<pread_function>("pread"),
+          .pwrite = next<pwrite_function>("pwrite"),
+          .read_chk = next<read_chk_function>("__read_chk"),
+          .pread_chk = next<pread_chk_function>("__pread_chk"),
+          .fdatasync = next<sync_function>("fdatasync"),
+          .fsync = next<sync_function>("fsync"),
+          .syncfs = next<sync_function>("syncfs"),
+          .rename = next<rename_function>("rename"),
+          .renameat = next<renameat_function>("renameat"),
+          .pthread_create = next<thread_function>("pthread_create"),
+          .openat = next<openat_function>("openat")};
 }
 
 // "LOW-HIGH", with 0 < LOW <= HIGH; anything else cuts nothing.
@@ -407,6 +410,13 @@ extern "C" int fsync(int descriptor) {
   if (real.fsync == nullptr) find_real_calls();
   int result = real.fsync(descriptor);
   log_sync("fsync", descriptor, result);
+  return result;
+}
+
+extern "C" int syncfs(int descriptor) {
+  if (real.syncfs == nullptr) find_real_calls();
+  int result = real.syncfs(descriptor);
+  log_sync("syncfs", descriptor, result);
   return result;
 }
 

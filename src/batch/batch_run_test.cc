@@ -137,10 +137,146 @@ TEST(BatchRun, EachNewNameIsFlushedBeforeItsZonesLine) {
     EXPECT_EQ(renames_flushes_and_lines, c.expected);
     if (c.second_flush_fails) {
       EXPECT_EQ(system.error_output,
-                lines({"zoneconv: out/: Input/output error (the new name of out/002 may not be "
-                       "on disk)",
-                       "zoneconv: 2 of 3 zones converted, 2 stars; not converted: 2"}));
+                lines({"zoneconv: out/: Input/output error (out/002 written, but its new name "
+                       "may not be on disk yet)",
+                       "zoneconv: 2 of 3 zones converted, 2 stars, 1 written but its new name "
+                       "may not be on disk yet; to convert again: 2"}));
     }
+  }
+}
+
+// After the rename, a directory flush that fails leaves the zone (or the
+// table and its zones) written but to convert again, in its line, the
+// summary and the report; one refused for want of access is made up for
+// by the file system's flush, and fails the same way only if that fails too.
+TEST(BatchRun, ANewNameTheDirectoryFlushMayNotHaveKeptIsWrittenAndToConvertAgain) {
+  struct failing_flush {
+    std::string operation;
+    int occurrence;
+    int32_t code;
+  };
+  struct unflushed_case {
+    const char* name;
+    bool into;
+    std::vector<failing_flush> failing;
+    int status;
+    std::vector<std::string> errors;
+    std::vector<std::string> report_statuses;  // zone 1's, zone 2's
+    int file_system_flushes;
+  };
+  const std::string out = "flush directory out/";
+  const std::string o2 = "flush directory o2/";
+  const std::string unflushed_001 =
+      "zoneconv: out/: Input/output error (out/001 written, but its new name may not be on disk "
+      "yet)";
+  const std::string unflushed_table =
+      "zoneconv: o2/: Input/output error (o2/cat.csv written, but its new name may not be on "
+      "disk yet)";
+  const std::string table_summary_unflushed =
+      "zoneconv: all 2 zones into o2/cat.csv, 3 stars, but its new name may not be on disk yet; "
+      "to convert again: 1,2";
+  const unflushed_case cases[] = {
+      {"per zone, both flushes failing",
+       false,
+       {{out, 1, error_io_device}, {out, 2, error_io_device}},
+       1,
+       {unflushed_001,
+        "zoneconv: out/: Input/output error (out/002 written, but its new name may not be on "
+        "disk yet)",
+        "zoneconv: 0 of 2 zones converted, 0 stars, 2 written but their new names may not be on "
+        "disk yet; to convert again: 1,2"},
+       {"unflushed", "unflushed"},
+       0},
+      {"per zone, refused for want of access: the file system's flush instead",
+       false,
+       {{out, 1, error_access_denied}, {out, 2, error_access_denied}},
+       0,
+       {"zoneconv: all 2 zones converted, 3 stars"},
+       {"converted", "converted"},
+       2},
+      {"per zone, the file system's flush failing too",
+       false,
+       {{out, 1, error_access_denied}, {"flush file system out/001", 1, error_io_device}},
+       1,
+       {unflushed_001,
+        "zoneconv: 1 of 2 zones converted, 2 stars, 1 written but its new name may not be on "
+        "disk yet; to convert again: 1"},
+       {"unflushed", "converted"},
+       1},
+      {"into a table, its flush failing",
+       true,
+       {{o2, 1, error_io_device}},
+       1,
+       {unflushed_table, table_summary_unflushed},
+       {"unflushed", "unflushed"},
+       0},
+      {"into a table, refused for want of access: the file system's flush instead",
+       true,
+       {{o2, 1, error_access_denied}},
+       0,
+       {"zoneconv: all 2 zones into o2/cat.csv, 3 stars"},
+       {"converted", "converted"},
+       1},
+      {"into a table, the file system's flush failing too",
+       true,
+       {{o2, 1, error_access_denied}, {"flush file system o2/cat.csv", 1, error_io_device}},
+       1,
+       {unflushed_table, table_summary_unflushed},
+       {"unflushed", "unflushed"},
+       1},
+  };
+  for (const unflushed_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_system system;
+    system.add_file("in/z001", worked_example_zone(1));
+    system.add_file("in/z002", worked_example_zone(2));
+    system.add_file("out/001", "an earlier conversion");
+    system.add_file("o2/cat.csv", "an earlier table");
+    for (const failing_flush& f : c.failing) system.failures[{f.operation, f.occurrence}] = f.code;
+    batch_settings settings;
+    settings.pathz = "in/";
+    settings.fnbase = "out/";
+    if (c.into) settings.into = "o2/cat.csv";
+    settings.format = c.into ? output_format::csv : output_format::text;
+    settings.report = "report.tsv";
+    settings.zones = {1, 2};
+    EXPECT_EQ(run_batch(system, settings), c.status);
+    std::string errors;
+    for (const std::string& line : c.errors) errors += lines({line});
+    EXPECT_EQ(system.error_output, errors);
+    // Written, whatever the flush: the new files have the names.
+    if (c.into) {
+      EXPECT_TRUE(system.contents("o2/cat.csv").starts_with("ZONE,F1,"));
+    } else {
+      EXPECT_EQ(system.contents("out/001"), worked_example_lines(1));
+      EXPECT_EQ(system.contents("out/002"), worked_example_lines(2));
+    }
+    // Each zone's line of the report: its stars, since written, and its status.
+    std::string report = system.contents("report.tsv");
+    std::vector<std::string> statuses;
+    for (const char* zone : {"\n1\t", "\n2\t"}) {
+      std::size_t start = report.find(zone);
+      ASSERT_NE(start, std::string::npos) << report;
+      std::string line = report.substr(start + 1, report.find('\n', start + 1) - start - 1);
+      std::vector<std::string> fields;
+      for (std::size_t at = 0, tab; at <= line.size(); at = tab + 1) {
+        tab = std::min(line.find('\t', at), line.size());
+        fields.push_back(line.substr(at, tab - at));
+      }
+      ASSERT_EQ(fields.size(), 6u) << line;
+      EXPECT_EQ(fields[3], zone[1] == '1' ? "1" : "2") << line;
+      statuses.push_back(fields[4]);
+      if (fields[4] == "unflushed") {
+        EXPECT_TRUE(fields[5].ends_with("written, but its new name may not be on disk yet)"))
+            << line;
+      }
+    }
+    EXPECT_EQ(statuses, c.report_statuses);
+    EXPECT_EQ(std::count_if(system.log.begin(), system.log.end(),
+                            [](const std::string& operation) {
+                              return operation.starts_with("flush file system");
+                            }),
+              c.file_system_flushes);
   }
 }
 

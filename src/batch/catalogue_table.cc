@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "batch/run_summary.h"
 #include "catalogue/csv_line.h"
 #include "inout/io_error.h"
 #include "platform/error_codes.h"
@@ -148,10 +149,10 @@ std::string catalogue_table::finish() {
   if (protocol_step replaced = replacement_.replace(flush_); !replaced.done()) {
     return step_failure(name_, replaced);
   }
+  named_ = true;
   if (!flush_) return {};
-  if (system_error error = system_.flush_directory(directory_, directory_part_)) {
-    std::string directory = directory_part_.empty() ? "." : directory_part_;
-    return directory + ": " + error.reason + " (the new name of " + name_ + " may not be on disk)";
+  if (system_error error = flush_new_name(system_, directory_, directory_part_, name_)) {
+    return name_unflushed_text(directory_part_, error, name_);
   }
   return {};
 }

@@ -66,6 +66,9 @@ class catalogue_table {
   std::string append(const zone_task& task);
   // The end of the table, then its name; the failure, else empty.
   std::string finish();
+  // Whether the new table took its name, even if finish failed after it:
+  // then the directory's flush did, and the name may not be on disk yet.
+  bool named() const { return named_; }
   // The new file, open while the table is written.
   file_id new_file() const { return replacement_.new_file(); }
 
@@ -96,5 +99,6 @@ class catalogue_table {
   uint64_t rows_ = 0;
   fits_checksum data_sum_;
   std::vector<zone_index_entry> index_;
+  bool named_ = false;
   std::thread dropping_;
 };

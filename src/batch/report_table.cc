@@ -35,7 +35,9 @@ std::string report_table(const std::vector<zone_outcome>& outcomes) {
     table += '\t';
     append_field(table, outcome.converted_file);
     table += '\t';
-    if (outcome.status == zone_status::converted) table += std::to_string(outcome.stars);
+    if (outcome.status == zone_status::converted || outcome.status == zone_status::unflushed) {
+      table += std::to_string(outcome.stars);
+    }
     table += '\t';
     table += status_name(outcome.status);
     table += '\t';

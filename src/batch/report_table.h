@@ -4,7 +4,8 @@
 //   zone  zone_file  converted_file  stars  status  reason
 //
 // stars is empty for a zone not converted; status is one of converted,
-// missing, failed, refused, skipped. A backslash, tab, line feed or
+// missing, failed, refused, skipped, unflushed (written, but its new name
+// may not be on disk yet). A backslash, tab, line feed or
 // carriage return inside a field is written as \\, \t, \n or \r, so that
 // every line is one zone whatever the names hold.
 #pragma once

@@ -228,6 +228,7 @@ std::string plan_line(const zone_outcome& planned, bool into_table) {
     case zone_status::failed:
     case zone_status::refused:
     case zone_status::skipped:
+    case zone_status::unflushed:  // never planned
       line += " " + planned.reason;
       break;
   }

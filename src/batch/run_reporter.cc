@@ -23,6 +23,10 @@ zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
         outcome.reason = ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored);
       }
       break;
+    case zone_status::unflushed:
+      outcome.stars = result.stars;  // written
+      outcome.reason = result.message;
+      break;
     case zone_status::to_convert:
     case zone_status::missing:
     case zone_status::failed:
@@ -58,17 +62,17 @@ progress_counts run_reporter::counts() const {
 // A converted zone's new name reaches stable storage with its
 // directory's entries before the zone is said to be converted. One flush
 // serves every zone renamed before it began, so zones that end together
-// share it. A zone whose name the flush failed to keep is not converted:
-// a crash could still bring back the earlier file.
+// share it. A zone whose name the flush failed to keep is written, yet
+// not converted: a crash could still bring back the earlier file.
 void run_reporter::flush_directory_before_saying(zone_task& task) {
   if (task.renamed_as == 0 || settings_.no_sync) return;
-  system_error error = new_names_.make_sure_of(task.renamed_as, directory_.open, directory_.part);
+  const std::string& name = task.job.converted_file_name;
+  system_error error =
+      new_names_.make_sure_of(task.renamed_as, directory_.open, directory_.part, name);
   if (!error) return;
-  std::string directory = directory_.part.empty() ? "." : directory_.part;
-  task.result.message = directory + ": " + error.reason + " (the new name of " +
-                        task.job.converted_file_name + " may not be on disk)";
+  task.result.message = name_unflushed_text(directory_.part, error, name);
   task.result.error = std::move(error);
-  task.status = zone_status::failed;
+  task.status = zone_status::unflushed;
 }
 
 void run_reporter::append_to_table(zone_task& task) {
@@ -128,7 +132,8 @@ void run_reporter::report(zone_task& task) {
     (void)write_lines(system_, text_stream::errors, "zoneconv: " + result.message + "\n");
     status_ = 1;
   }
-  if (task.status == zone_status::converted && result.bytes_ignored > 0) {
+  bool written = task.status == zone_status::converted || task.status == zone_status::unflushed;
+  if (written && result.bytes_ignored > 0) {
     (void)write_lines(
         system_, text_stream::errors,
         "zoneconv: " + ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored) + "\n");
@@ -170,6 +175,8 @@ void run_reporter::end_table(std::vector<zone_task>& tasks) {
     }
   }
   bool written = stopping_zones_.empty() && table_failure_.empty();
+  // Named, but the directory's flush failed after the rename.
+  bool unflushed = !written && table_->named();
   for (zone_task& task : tasks) {
     if (task.status != zone_status::converted) continue;
     if (written) {
@@ -177,6 +184,9 @@ void run_reporter::end_table(std::vector<zone_task>& tasks) {
         say_on_output(task.job.zone_file_name + " -> " + table + ": " +
                       star_count(task.result.stars) + "\n");
       }
+    } else if (unflushed) {
+      task.status = zone_status::unflushed;
+      task.result.message = table_failure_;
     } else {
       // Read, and then in no table.
       task.status = zone_status::failed;
@@ -185,15 +195,21 @@ void run_reporter::end_table(std::vector<zone_task>& tasks) {
   }
   if (settings_.quiet) return;
   std::string line;
-  if (written) {
+  if (written || unflushed) {
     std::size_t in = table_->zones();
     std::string zones = std::to_string(tasks.size()) + " zones";
     if (in < tasks.size()) zones = std::to_string(in) + " of " + zones;
     if (in == tasks.size()) zones = in == 1 ? "1 zone" : "all " + zones;
     line = "zoneconv: " + zones + " into " + table + ", " + star_count(table_->rows());
+    std::vector<int32_t> again;
     std::vector<int32_t> not_there;
     for (const zone_task& task : tasks) {
+      if (task.status == zone_status::unflushed) again.push_back(task.job.zone);
       if (task.status == zone_status::left_out) not_there.push_back(task.job.zone);
+    }
+    if (unflushed) {
+      line += ", but its new name may not be on disk yet; to convert again: " +
+              pasteable_zone_list(again);
     }
     if (!not_there.empty()) line += "; not there: " + pasteable_zone_list(not_there);
   } else if (!stopping_zones_.empty()) {

@@ -20,6 +20,12 @@ std::string ignored_bytes_text(const std::string& zone_file, int32_t bytes) {
          " after the last whole record ignored";
 }
 
+std::string name_unflushed_text(const std::string& directory_part, const system_error& error,
+                                const std::string& name) {
+  return (directory_part.empty() ? "." : directory_part) + ": " + error.reason + " (" + name +
+         " written, but its new name may not be on disk yet)";
+}
+
 std::string pasteable_zone_list(const std::vector<int32_t>& zones) {
   std::string list;
   for (std::size_t first = 0; first < zones.size();) {
@@ -43,8 +49,10 @@ std::string summary_line(const std::vector<zone_outcome>& outcomes, bool dry_run
   uint64_t converted = 0;
   uint64_t stars = 0;
   uint64_t skipped = 0;
+  uint64_t unflushed = 0;
   std::vector<int32_t> not_converted;
   std::vector<int32_t> not_there;
+  std::vector<int32_t> again;  // the zones not converted and those unflushed
   for (const zone_outcome& outcome : outcomes) {
     if (outcome.status == zone_status::left_out) {
       not_there.push_back(outcome.zone);
@@ -53,8 +61,12 @@ std::string summary_line(const std::vector<zone_outcome>& outcomes, bool dry_run
       stars += outcome.stars;
     } else if (outcome.status == zone_status::skipped) {
       ++skipped;
+    } else if (outcome.status == zone_status::unflushed) {
+      ++unflushed;
+      again.push_back(outcome.zone);
     } else {
       not_converted.push_back(outcome.zone);
+      again.push_back(outcome.zone);
     }
   }
   std::string line = dry_run ? "zoneconv: dry run, nothing written: " : "zoneconv: ";
@@ -71,7 +83,13 @@ std::string summary_line(const std::vector<zone_outcome>& outcomes, bool dry_run
   }
   line += std::string(verb) + counted(stars, "star");
   if (skipped > 0) line += ", " + std::to_string(skipped) + (dry_run ? " to skip" : " skipped");
+  if (unflushed > 0) {
+    line += ", " + std::to_string(unflushed) +
+            (unflushed == 1 ? " written but its new name" : " written but their new names") +
+            " may not be on disk yet";
+  }
   if (!not_converted.empty()) line += "; not converted: " + pasteable_zone_list(not_converted);
+  if (unflushed > 0) line += "; to convert again: " + pasteable_zone_list(again);
   if (!not_there.empty()) line += "; not there: " + pasteable_zone_list(not_there);
   return line + "\n";
 }

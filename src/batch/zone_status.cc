@@ -13,6 +13,8 @@ std::string_view status_name(zone_status status) {
       return "failed";
     case zone_status::refused:
       return "refused";
+    case zone_status::unflushed:
+      return "unflushed";
     case zone_status::skipped:
       break;
   }

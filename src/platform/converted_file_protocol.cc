@@ -72,11 +72,19 @@ std::unordered_map<std::string, std::vector<std::string>> left_files_by_stem(
   return by_stem;
 }
 
+system_error flush_new_name(system_interface& system, file_id directory,
+                            const std::string& directory_part, const std::string& name) {
+  system_error error = system.flush_directory(directory, directory_part);
+  if (error.code != error_access_denied) return error;
+  return system.flush_file_system(directory, name);
+}
+
 system_error new_names_flush::make_sure_of(uint64_t replaced, file_id directory,
-                                           const std::string& directory_part) {
+                                           const std::string& directory_part,
+                                           const std::string& name) {
   if (replaced <= flushed_through_) return {};
   uint64_t replaced_before = replaced_.load();
-  system_error error = system_.flush_directory(directory, directory_part);
+  system_error error = flush_new_name(system_, directory, directory_part, name);
   if (!error) flushed_through_ = replaced_before;
   return error;
 }

@@ -11,7 +11,8 @@
 //   create beside         create_exclusive     (a name of its own, held)
 //   write, flush          write_file, flush_file
 //   replace               replace_held         (one step; write-through)
-//   flush the directory   flush_directory      (once for all new names)
+//   flush the directory   flush_directory      (once for all new names;
+//                         flush_file_system where it is refused)
 //
 // Every file made or put in place is so within a change of the writer's
 // interrupt slot (interrupt.h), so that an interrupt removes what is not
@@ -84,6 +85,14 @@ class converted_file_replacement {
 std::unordered_map<std::string, std::vector<std::string>> left_files_by_stem(
     system_interface& system, file_id directory, const std::string& directory_part);
 
+// A new name that a replacement put in the directory (as open_directory
+// opened it), name, brought to stable storage: by the directory's flush,
+// or, where that is refused for want of access (a directory that may be
+// written and searched but not read), by the file system's. The failure
+// of the last flush tried, if both failed.
+system_error flush_new_name(system_interface& system, file_id directory,
+                            const std::string& directory_part, const std::string& name);
+
 // The new names that replacements put in one directory, brought to stable
 // storage: one flush serves every name put in place before it began, so
 // that writers that end together share it. Counted from any thread;
@@ -94,11 +103,11 @@ class new_names_flush {
 
   // After each replacement: its number, from 1.
   uint64_t count_replacement() { return replaced_.fetch_add(1) + 1; }
-  // Makes sure that the replacement numbered replaced is on disk in the
-  // directory (as open_directory opened it); the failure of the flush it
-  // needed, if that failed.
-  system_error make_sure_of(uint64_t replaced, file_id directory,
-                            const std::string& directory_part);
+  // Makes sure that the replacement numbered replaced, which named name,
+  // is on disk in the directory (as flush_new_name does); the failure of
+  // the flush it needed, if that failed.
+  system_error make_sure_of(uint64_t replaced, file_id directory, const std::string& directory_part,
+                            const std::string& name);
 
  private:
   system_interface& system_;

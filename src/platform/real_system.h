@@ -40,6 +40,7 @@ class real_system final : public system_interface {
   std::vector<std::string> list_directory(file_id directory,
                                           const std::string& directory_part) override;
   system_error flush_directory(file_id directory, const std::string& directory_part) override;
+  system_error flush_file_system(file_id directory, const std::string& name) override;
   opened_file create_exclusive(file_id directory, const std::string& name, file_id like) override;
   name_hold hold_name(file_id directory, const std::string& name) override;
   void release_name(file_id directory, name_hold& held, const std::string& name) override;

@@ -501,6 +501,27 @@ system_error real_system::flush_directory(file_id directory, const std::string& 
   return error;
 }
 
+system_error real_system::flush_file_system(file_id directory, const std::string& name) {
+#ifdef __linux__
+  // Any open file of the file system will do: the one just named, opened
+  // for reading or, should its owner not read it, for writing (nothing is
+  // written).
+  place at = place_of(directory, name);
+  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int descriptor = openat(at.directory, at.name, O_RDONLY | flags);
+  if (descriptor < 0 && errno == EACCES)
+    descriptor = openat(at.directory, at.name, O_WRONLY | flags);
+  if (descriptor < 0) return open_failed(name);
+  system_error error = syncfs(descriptor) == 0 ? system_error{} : failed();
+  close(descriptor);
+  return error;
+#else
+  (void)directory;
+  (void)name;
+  return error_of_errno(ENOSYS);
+#endif
+}
+
 opened_file real_system::create_exclusive(file_id directory, const std::string& name,
                                           file_id like) {
   if (refused_name(name)) return failed_open(refused());

@@ -324,6 +324,10 @@ system_error real_system::flush_directory(file_id /*directory*/,
   return {};
 }
 
+system_error real_system::flush_file_system(file_id /*directory*/, const std::string& /*name*/) {
+  return {};
+}
+
 // The new file takes its directory's permissions, as the one it replaces did.
 opened_file real_system::create_exclusive(file_id /*directory*/, const std::string& name,
                                           file_id /*like*/) {

@@ -199,8 +199,16 @@ class system_interface {
   virtual std::vector<std::string> list_directory(file_id directory,
                                                   const std::string& directory_part) = 0;
   // Writes the directory's entries to stable storage; nothing to do where
-  // replace_held writes each new name through itself (Windows).
+  // replace_held writes each new name through itself (Windows). A
+  // directory that may be written and searched but not read cannot be
+  // opened to be flushed: refused with error 5.
   virtual system_error flush_directory(file_id directory, const std::string& directory_part) = 0;
+  // Writes everything the system holds for the file system that name, a
+  // file in directory, lies on to stable storage, directories' entries
+  // and all (syncfs on Linux): the way to a new name's durability where
+  // flush_directory is refused. Where replace_held writes each new name
+  // through itself (Windows), nothing to do.
+  virtual system_error flush_file_system(file_id directory, const std::string& name) = 0;
 
   // Creates a new empty file for reading and writing under name, failing with error 80
   // when there is an entry of that name, and holds it against other writers

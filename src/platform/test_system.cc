@@ -306,6 +306,12 @@ system_error test_system::flush_directory(file_id directory, const std::string& 
   return operation("flush directory " + (directory_part.empty() ? "." : directory_part));
 }
 
+system_error test_system::flush_file_system(file_id directory, const std::string& name) {
+  auto held = hold();
+  if (!directory_usable(directory)) return error_of(error_invalid_handle);
+  return operation("flush file system " + name);
+}
+
 opened_file test_system::create_exclusive(file_id directory, const std::string& name,
                                           file_id /*like*/) {
   auto held = hold();

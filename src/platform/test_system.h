@@ -135,6 +135,8 @@ struct test_system : system_interface {
   std::vector<std::string> list_directory(file_id directory,
                                           const std::string& directory_part) override;
   system_error flush_directory(file_id directory, const std::string& directory_part) override;
+  // Logged as "flush file system NAME".
+  system_error flush_file_system(file_id directory, const std::string& name) override;
   // A name made beside a converted file (temporary_name.h) is logged as
   // "create beside" the converted file's name (its stem without the mark),
   // and the file made under the stem and a count of its own, from 1
