@@ -525,21 +525,19 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
   }
 }
 
-// A failure of the table itself at its end (its flush, its rename, its
-// directory's flush) is said once, and then that the table is not
+// A failure of the table itself at its end, before it takes its name (its
+// flush, its rename), is said once, and then that the table is not
 // written: no zone's line, each zone failed in the report, the earlier
-// table kept unless the rename was done.
+// table kept. (After the rename, a failed directory flush leaves the
+// table written: ANewNameTheDirectoryFlushMayNotHaveKeptIsWrittenAndToConvertAgain.)
 TEST(BatchRun, IntoATableItsOwnFailureAtTheEndLeavesNoZoneConverted) {
   struct end_case {
     std::string failing;
     std::string failure;
-    bool renamed;
   };
   const end_case cases[] = {
-      {"flush file cat.fits.zoneconv-1", "cat.fits: Input/output error", false},
-      {"replace cat.fits", "cat.fits: Input/output error", false},
-      {"flush directory .", ".: Input/output error (the new name of cat.fits may not be on disk)",
-       true},
+      {"flush file cat.fits.zoneconv-1", "cat.fits: Input/output error"},
+      {"replace cat.fits", "cat.fits: Input/output error"},
   };
   for (const end_case& c : cases) {
     test_system system;
@@ -564,7 +562,7 @@ TEST(BatchRun, IntoATableItsOwnFailureAtTheEndLeavesNoZoneConverted) {
                      "1\tin/z001\tcat.fits\t\tfailed\tcat.fits not written",
                      "2\tin/z002\tcat.fits\t\tfailed\tcat.fits not written"}))
         << c.failing;
-    EXPECT_EQ(system.contents("cat.fits") != "an earlier table", c.renamed) << c.failing;
+    EXPECT_EQ(system.contents("cat.fits"), "an earlier table") << c.failing;
     EXPECT_EQ(system.files.size(), 4u) << c.failing;
     EXPECT_EQ(system.open_files(), 0) << c.failing;
   }
