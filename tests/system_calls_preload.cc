@@ -2,12 +2,15 @@
 // environment:
 //
 // ZONECONV_CALL_LOG=FILE appends to FILE one line for each read, write,
-// fdatasync, fsync, syncfs and rename the program makes, in the order
-// they end:
+// copy_file_range, fdatasync, fsync, sync_file_range, syncfs and rename
+// the program makes, in the order they end:
 //   OPERATION \t DESCRIPTOR \t BYTES ASKED \t RESULT \t NAME [\t MORE]
-// NAME is the descriptor's file as /proc/self/fd names it, or a rename's
-// old name, made absolute; MORE is a rename's new name, or, for a write to
-// standard output or standard error, the first bytes written, escaped.
+// NAME is the descriptor's file as /proc/self/fd names it (for
+// copy_file_range, the file written), or a rename's old name, made
+// absolute; MORE is a rename's new name; for a write to standard output or
+// standard error, the first bytes written, escaped; for pread, pwrite,
+// copy_file_range and sync_file_range, the position in the file (written)
+// where the bytes start.
 // Each thread the program asks for is a line "thread -1 0 RESULT -", its
 // RESULT pthread_create's (0 for a thread made).
 //
@@ -76,6 +79,8 @@ using pwrite_function = ssize_t (*)(int, const void*, size_t, off_t);
 using read_chk_function = ssize_t (*)(int, void*, size_t, size_t);
 using pread_chk_function = ssize_t (*)(int, void*, size_t, off_t, size_t);
 using sync_function = int (*)(int);
+using sync_range_function = int (*)(int, off_t, off_t, unsigned int);
+using copy_range_function = ssize_t (*)(int, off_t*, int, off_t*, size_t, unsigned int);
 using rename_function = int (*)(const char*, const char*);
 using renameat_function = int (*)(int, const char*, int, const char*);
 using thread_function = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
@@ -92,6 +97,8 @@ struct real_calls {
   sync_function fdatasync;
   sync_function fsync;
   sync_function syncfs;
+  sync_range_function sync_file_range;
+  copy_range_function copy_file_range;
   rename_function rename;
   renameat_function renameat;
   thread_function pthread_create;
@@ -109,6 +116,8 @@ void find_real_calls() {
           .fdatasync = next<sync_function>("fdatasync"),
           .fsync = next<sync_function>("fsync"),
           .syncfs = next<sync_function>("syncfs"),
+          .sync_file_range = next<sync_range_function>("sync_file_range"),
+          .copy_file_range = next<copy_range_function>("copy_file_range"),
           .rename = next<rename_function>("rename"),
           .renameat = next<renameat_function>("renameat"),
           .pthread_create = next<thread_function>("pthread_create"),
@@ -280,6 +289,20 @@ void log_transfer(const char* operation, int descriptor, std::size_t asked, ssiz
   errno = saved;
 }
 
+// A call on a part of a file: its position follows the name.
+void log_at(const char* operation, int descriptor, long long asked, long long result,
+            long long position) {
+  if (log_descriptor < 0 || descriptor == log_descriptor) return;
+  int saved = errno;
+  line l;
+  start_line(l, operation, descriptor, asked, result);
+  l.add_descriptor_name(descriptor);
+  l.tab();
+  l.add_number(position);
+  l.write_out();
+  errno = saved;
+}
+
 void log_sync(const char* operation, int descriptor, int result) {
   if (log_descriptor < 0) return;
   int saved = errno;
@@ -368,7 +391,7 @@ extern "C" ssize_t __read_chk(int descriptor, void* buffer, size_t size, size_t 
 extern "C" ssize_t pread(int descriptor, void* buffer, size_t size, off_t position) {
   if (real.pread == nullptr) find_real_calls();
   ssize_t result = real.pread(descriptor, buffer, allowed(size), position);
-  log_transfer("pread", descriptor, size, result);
+  log_at("pread", descriptor, static_cast<long long>(size), result, position);
   return result;
 }
 
@@ -377,7 +400,7 @@ extern "C" ssize_t __pread_chk(int descriptor, void* buffer, size_t size, off_t 
                                size_t buffer_size) {
   if (real.pread_chk == nullptr) find_real_calls();
   ssize_t result = real.pread_chk(descriptor, buffer, allowed(size), position, buffer_size);
-  log_transfer("pread", descriptor, size, result);
+  log_at("pread", descriptor, static_cast<long long>(size), result, position);
   return result;
 }
 
@@ -395,7 +418,7 @@ extern "C" ssize_t write(int descriptor, const void* data, size_t size) {
 extern "C" ssize_t pwrite(int descriptor, const void* data, size_t size, off_t position) {
   if (real.pwrite == nullptr) find_real_calls();
   ssize_t result = real.pwrite(descriptor, data, allowed(size), position);
-  log_transfer("pwrite", descriptor, size, result);
+  log_at("pwrite", descriptor, static_cast<long long>(size), result, position);
   return result;
 }
 
@@ -417,6 +440,23 @@ extern "C" int syncfs(int descriptor) {
   if (real.syncfs == nullptr) find_real_calls();
   int result = real.syncfs(descriptor);
   log_sync("syncfs", descriptor, result);
+  return result;
+}
+
+extern "C" int sync_file_range(int descriptor, off_t position, off_t size, unsigned int flags) {
+  if (real.sync_file_range == nullptr) find_real_calls();
+  int result = real.sync_file_range(descriptor, position, size, flags);
+  log_at("sync_file_range", descriptor, size, result, position);
+  return result;
+}
+
+extern "C" ssize_t copy_file_range(int from, off_t* from_position, int to, off_t* to_position,
+                                   size_t size, unsigned int flags) {
+  if (real.copy_file_range == nullptr) find_real_calls();
+  // Without a position the file's own offset is taken: logged as -1.
+  long long at = to_position != nullptr ? *to_position : -1;
+  ssize_t result = real.copy_file_range(from, from_position, to, to_position, size, flags);
+  log_at("copy_file_range", to, static_cast<long long>(size), result, at);
   return result;
 }
 

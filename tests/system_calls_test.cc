@@ -1,8 +1,9 @@
 // End-to-end: the built program's calls to the system, as a preloaded
 // library logs them, or cuts them short. A batch run flushes each
-// converted file after its last write and before it takes its name, and
-// the directory after the renames, unless told not to; reads and writes
-// that move fewer bytes than asked change no byte the program writes.
+// converted file (or the one table of --into, and each zone's rows placed
+// in it) after its last write and before it takes its name, and the
+// directory after the renames, unless told not to; reads and writes that
+// move fewer bytes than asked change no byte the program writes.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/fits_table.h"
 #include "catalogue/star_record.h"
 #include "program_runner.h"
 #include "synthetic_records.h"
@@ -25,12 +27,16 @@ namespace {
 
 // A line of the preload's log.
 struct system_call {
-  std::string operation;  // read, pread, write, pwrite, fdatasync, fsync, rename or thread
+  // read, pread, write, pwrite, copy_file_range, fdatasync, fsync,
+  // sync_file_range, syncfs, rename or thread
+  std::string operation;
   int descriptor = -1;
   long long asked = 0;
   long long result = 0;
   std::string name;  // the descriptor's file; a rename's old name
-  std::string more;  // a rename's new name; the start of a standard stream's bytes
+  // a rename's new name; the start of a standard stream's bytes; a
+  // position in the file
+  std::string more;
 };
 
 std::vector<system_call> read_calls(const std::string& log) {
@@ -94,19 +100,33 @@ std::string real_path(const temp_directory& dir) {
 }
 
 bool is_write(const system_call& call) {
-  return call.operation == "write" || call.operation == "pwrite";
+  return call.operation == "write" || call.operation == "pwrite" ||
+         call.operation == "copy_file_range";
 }
+
+// The rename that put a new file in place under the name; calls.end() when
+// none did.
+std::vector<system_call>::const_iterator renamed_onto(const std::vector<system_call>& calls,
+                                                      const std::string& converted) {
+  return std::find_if(calls.begin(), calls.end(), [&](const system_call& call) {
+    return call.operation == "rename" && call.more == converted && call.result == 0;
+  });
+}
+
+// A line the program says on standard output (1) or standard error (2),
+// by its start.
+struct said_line {
+  int descriptor;
+  std::string start;
+};
 
 // How the log breaks the promise for one converted file: every write to
 // the file beside it, then that file's fdatasync, then its rename onto the
-// converted file's name, then an fsync of the directory, and only then the
-// zone's line on standard output, which starts with line_start. "" when
-// kept.
+// converted file's name, then an fsync of the directory, and only then
+// each of the lines that say it is written. "" when kept.
 std::string durability_breach(const std::vector<system_call>& calls, const std::string& converted,
-                              const std::string& directory, const std::string& line_start) {
-  auto renamed = std::find_if(calls.begin(), calls.end(), [&](const system_call& call) {
-    return call.operation == "rename" && call.more == converted && call.result == 0;
-  });
+                              const std::string& directory, const std::vector<said_line>& lines) {
+  auto renamed = renamed_onto(calls, converted);
   if (renamed == calls.end()) return converted + ": nothing renamed onto it";
   const std::string& temporary = renamed->name;
   if (!temporary.starts_with(converted + ".zoneconv-")) {
@@ -129,12 +149,16 @@ std::string durability_breach(const std::vector<system_call>& calls, const std::
     return call.operation == "fsync" && call.name == directory && call.result == 0;
   });
   if (directory_flushed == calls.end()) return directory + ": not flushed after " + converted;
-  auto said = std::find_if(calls.begin(), calls.end(), [&](const system_call& call) {
-    return call.operation == "write" && call.descriptor == 1 && call.more.starts_with(line_start);
-  });
-  if (said == calls.end()) return converted + ": no line";
-  if (said < directory_flushed)
-    return converted + ": its line said before its new name was on disk";
+  for (const said_line& line : lines) {
+    auto said = std::find_if(calls.begin(), calls.end(), [&](const system_call& call) {
+      return call.operation == "write" && call.descriptor == line.descriptor &&
+             call.more.starts_with(line.start);
+    });
+    if (said == calls.end()) return converted + ": no line " + line.start;
+    if (said < directory_flushed) {
+      return converted + ": " + line.start + " said before its new name was on disk";
+    }
+  }
   return "";
 }
 
@@ -149,14 +173,20 @@ struct batch_format {
 };
 constexpr batch_format file_formats[] = {{"text", ""}, {"fits", ".fits"}, {"csv", ".csv"}};
 
-TEST(SystemCalls, BatchFlushesEachFileBeforeItsRenameAndTheDirectoryBeforeItsLine) {
-  temp_directory dir;
+// Zones 1 to 3 of these sizes in dir/in, and dir/out for what they
+// become.
+constexpr int records_to_flush[] = {5000, 300, 12000};
+void write_zones_to_flush(const temp_directory& dir) {
   std::filesystem::create_directory(dir / "in");
   std::filesystem::create_directory(dir / "out");
-  const int records[] = {5000, 300, 12000};
   for (int zone = 1; zone <= 3; ++zone) {
-    write_file(dir / "in/z00" + std::to_string(zone), zone_of(records[zone - 1], zone));
+    write_file(dir / "in/z00" + std::to_string(zone), zone_of(records_to_flush[zone - 1], zone));
   }
+}
+
+TEST(SystemCalls, BatchFlushesEachFileBeforeItsRenameAndTheDirectoryBeforeItsLine) {
+  temp_directory dir;
+  write_zones_to_flush(dir);
   const std::string out = real_path(dir) + "/out";
   for (const batch_format& format : {file_formats[0], file_formats[1]}) {
     for (const char* jobs : {"1", "3"}) {
@@ -167,7 +197,7 @@ TEST(SystemCalls, BatchFlushesEachFileBeforeItsRenameAndTheDirectoryBeforeItsLin
       ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
       for (const char* zone : {"001", "002", "003"}) {
         EXPECT_EQ(durability_breach(run.calls, out + "/b" + zone + format.suffix, out,
-                                    std::string("in/z") + zone + " -> "),
+                                    {{1, std::string("in/z") + zone + " -> "}}),
                   "");
       }
 
@@ -177,6 +207,99 @@ TEST(SystemCalls, BatchFlushesEachFileBeforeItsRenameAndTheDirectoryBeforeItsLin
       EXPECT_EQ(count_of(unsynced.calls, "rename"), 3) << "the log shows the renames";
       EXPECT_EQ(count_of(unsynced.calls, "fdatasync"), 0);
       EXPECT_EQ(count_of(unsynced.calls, "fsync"), 0);
+    }
+  }
+}
+
+// A zone's rows in a table, from at for size bytes.
+struct file_part {
+  long long at;
+  long long size;
+  auto operator<=>(const file_part&) const = default;
+};
+
+// How the log breaks the promise for rows written at their place in a
+// table: each zone's rows, once all are written, flushed by a part flush
+// of exactly them, and every part flush before the table's own. A write
+// with no position (write, or -1) may fall anywhere. "" when kept.
+std::string part_flush_breach(const std::vector<system_call>& calls, const std::string& table,
+                              const std::vector<file_part>& zone_rows) {
+  auto renamed = renamed_onto(calls, table);
+  if (renamed == calls.end()) return table + ": nothing renamed onto it";
+  const std::string& temporary = renamed->name;
+  std::map<file_part, std::size_t> flushed;  // by part, where in the log
+  std::size_t table_flushed = 0;             // the last, where in the log; 0 for none
+  for (std::size_t at = 0; at < calls.size(); ++at) {
+    const system_call& call = calls[at];
+    if (call.name != temporary || call.result != 0) continue;
+    if (call.operation == "fdatasync") table_flushed = at;
+    if (call.operation != "sync_file_range") continue;
+    file_part part{std::stoll(call.more), call.asked};
+    if (std::find(zone_rows.begin(), zone_rows.end(), part) == zone_rows.end()) {
+      return "flushed " + std::to_string(part.size) + " bytes at " + std::to_string(part.at) +
+             ", no zone's rows";
+    }
+    if (!flushed.emplace(part, at).second) return "a zone's rows flushed twice";
+  }
+  for (const file_part& rows : zone_rows) {
+    std::string what = "the rows at " + std::to_string(rows.at);
+    auto flush = flushed.find(rows);
+    if (flush == flushed.end()) return what + ": not flushed";
+    for (std::size_t at = flush->second; at < calls.size(); ++at) {
+      const system_call& call = calls[at];
+      if (call.name != temporary || !is_write(call) || call.result <= 0) continue;
+      long long start = call.more.empty() ? -1 : std::stoll(call.more);
+      if (start < 0) start = rows.at;
+      if (start < rows.at + rows.size && rows.at < start + call.result) {
+        return what + ": written after their flush";
+      }
+    }
+    if (table_flushed < flush->second) return what + ": flushed after the table's flush";
+  }
+  return "";
+}
+
+// The table that --into writes is flushed as a converted file is, and
+// each zone's rows written at their place are flushed as the zone ends;
+// the zones' lines and the summary wait for the table's new name to be on
+// disk.
+TEST(SystemCalls, IntoFlushesTheTableBeforeItsRenameAndTheDirectoryBeforeItsLines) {
+  temp_directory dir;
+  write_zones_to_flush(dir);
+  std::vector<file_part> zone_rows;  // of a FITS table, the zone files being on disk
+  long long at = static_cast<long long>(catalogue_layout_of(0).data_at);
+  for (int count : records_to_flush) {
+    long long size = static_cast<long long>(count) * static_cast<long long>(catalogue_row_size);
+    zone_rows.push_back({at, size});
+    at += size;
+  }
+  const std::string out = real_path(dir) + "/out";
+  for (const char* format : {"fits", "csv"}) {
+    for (const char* jobs : {"1", "3"}) {
+      SCOPED_TRACE(std::string(format) + " at -j " + jobs);
+      const std::string name = std::string("out/cat.") + format;
+      run_options into;
+      into.arguments = {"-j", jobs, "--format", format, "-p", "in/", "--into", name, "1-3"};
+      logged_run run = run_logged(dir, into);
+      ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
+      const std::string table = real_path(dir) + "/" + name;
+      std::vector<said_line> lines = {{2, "zoneconv: all 3 zones into " + name}};
+      for (const char* zone : {"001", "002", "003"}) {
+        lines.push_back({1, std::string("in/z") + zone + " -> " + name + ": "});
+      }
+      EXPECT_EQ(durability_breach(run.calls, table, out, lines), "");
+      if (std::string(format) == "fits") {
+        EXPECT_EQ(part_flush_breach(run.calls, table, zone_rows), "");
+      }
+
+      into.arguments.insert(into.arguments.begin(), "--no-sync");
+      logged_run unsynced = run_logged(dir, into);
+      ASSERT_EQ(unsynced.result.exit_status, 0) << unsynced.result.errors;
+      EXPECT_TRUE(renamed_onto(unsynced.calls, table) != unsynced.calls.end())
+          << "the log shows the rename";
+      for (const char* flush : {"fdatasync", "fsync", "sync_file_range"}) {
+        EXPECT_EQ(count_of(unsynced.calls, flush), 0) << flush;
+      }
     }
   }
 }
