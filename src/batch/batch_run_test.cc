@@ -519,8 +519,21 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
       auto dropped = std::find(system.log.begin(), system.log.end(), "drop cache cat.fits");
       auto replaced = std::find(system.log.begin(), system.log.end(), "replace cat.fits");
       EXPECT_EQ(dropped < replaced, c.earlier_table) << c.name;
+      // Unless --no-sync: the rows' flushes, the table's, its rename, the
+      // directory's flush, and only then the zones' lines.
       auto table_flushed = std::find(system.log.begin(), system.log.end(), table_flush);
-      EXPECT_EQ(std::find(table_flushed, system.log.end(), part_flush), system.log.end()) << c.name;
+      auto directory_flushed = std::find(system.log.begin(), system.log.end(), "flush directory .");
+      auto first_line = std::find(system.log.begin(), system.log.end(), "write output");
+      if (c.no_sync) {
+        EXPECT_TRUE(table_flushed == system.log.end()) << c.name;
+        EXPECT_TRUE(directory_flushed == system.log.end()) << c.name;
+      } else {
+        EXPECT_TRUE(table_flushed < replaced && replaced < directory_flushed &&
+                    directory_flushed < first_line)
+            << c.name;
+        EXPECT_EQ(std::find(table_flushed, system.log.end(), part_flush), system.log.end())
+            << c.name;
+      }
     }
   }
 }
