@@ -56,6 +56,91 @@ TEST(BatchRun, StatusIsZeroWhenEveryZoneWasConvertedAndOneWhenALineIsLost) {
   EXPECT_EQ(run_batch(system, settings), 1);
 }
 
+// What the terminal showed, in pieces: "draw" for each run of progress
+// lines drawn one over the other, "erase" for the line blanked, and each
+// line of text.
+std::vector<std::string> terminal_pieces(std::string shown) {
+  for (std::size_t end = shown.find(text_line_end); end != std::string::npos;
+       end = shown.find(text_line_end, end + 1)) {
+    shown.replace(end, text_line_end.size(), "\n");
+  }
+  std::vector<std::string> pieces;
+  std::size_t at = 0;
+  while (at < shown.size()) {
+    std::size_t end = shown.find_first_of(shown[at] == '\r' ? "\r\n" : "\n", at + 1);
+    if (end == std::string::npos) end = shown.size();
+    std::string piece = shown.substr(at, end - at);
+    if (piece[0] != '\r') {
+      pieces.push_back(piece);
+      at = end + 1;
+    } else if (piece.find_first_not_of(' ', 1) == std::string::npos && end < shown.size() &&
+               shown[end] == '\r') {
+      pieces.emplace_back("erase");
+      at = end + 1;
+    } else {
+      if (pieces.empty() || pieces.back() != "draw") pieces.emplace_back("draw");
+      at = end;
+    }
+  }
+  return pieces;
+}
+
+// The progress display stays on the terminal until the run ends: blanked
+// only for a line about to be written to that terminal, and drawn again
+// at once after it, so that it is there while the last zone is read.
+TEST(BatchRun, ProgressStaysOnTheTerminalButForLinesWrittenToIt) {
+  struct terminal_case {
+    const char* name;
+    bool output_on_terminal;
+    std::string into;
+    std::vector<std::string> shown;
+  };
+  const std::string failure = "zoneconv: in/z002: No such file or directory";
+  const terminal_case cases[] = {
+      {"output to a file",
+       false,
+       "",
+       {"draw", "erase", failure, "draw", "erase",
+        "zoneconv: 2 of 3 zones converted, 5 stars; not converted: 2"}},
+      {"output on the terminal",
+       true,
+       "",
+       {"draw", "erase", "in/z001 -> out/001: 3 stars", "draw", "erase", failure, "draw", "erase",
+        "in/z003 -> out/003: 2 stars", "draw", "erase",
+        "zoneconv: 2 of 3 zones converted, 5 stars; not converted: 2"}},
+      {"into a table",
+       true,
+       "cat.fits",
+       {"draw", "erase", failure, "draw", "erase", "zoneconv: cat.fits not written: stopped by 2"}},
+  };
+  for (const terminal_case& c : cases) {
+    test_system system;
+    system.error_is_terminal = true;
+    system.output_is_terminal = c.output_on_terminal;
+    system.add_file("in/z001", worked_example_zone(3));
+    system.add_file("in/z003", worked_example_zone(2));
+    std::vector<std::string> shown_as_the_last_zone_is_read;
+    system.before_operation = [&](test_system& self, const test_system::operation_key& key) {
+      if (key == test_system::operation_key{"read file in/z003", 1}) {
+        shown_as_the_last_zone_is_read = terminal_pieces(self.terminal);
+      }
+    };
+    batch_settings settings;
+    settings.pathz = "in/";
+    settings.fnbase = "out/";
+    settings.zones = {1, 2, 3};
+    if (!c.into.empty()) {
+      settings.into = c.into;
+      settings.format = output_format::fits;
+      settings.fnbase = "";
+    }
+    (void)run_batch(system, settings);
+    EXPECT_EQ(terminal_pieces(system.terminal), c.shown) << c.name;
+    ASSERT_FALSE(shown_as_the_last_zone_is_read.empty()) << c.name;
+    EXPECT_EQ(shown_as_the_last_zone_is_read.back(), "draw") << c.name;
+  }
+}
+
 // Four converters on threads of their own, calling the system at once,
 // give the files and the report of one. Many small zones bring their calls
 // close together.

@@ -29,11 +29,14 @@ std::string progress_line(const progress_counts& counts, double seconds) {
 }
 
 progress_display::progress_display(system_interface& system, bool shown)
-    : system_(system), shown_(shown) {}
+    : system_(system),
+      shown_(shown),
+      output_on_terminal_(
+          shown && system.facts_of(system.standard_handle(standard_stream::output)).terminal) {}
 
 void progress_display::update(const progress_counts& counts) {
   clock::time_point now = clock::now();
-  if (!shown_ || now - drawn_ < std::chrono::milliseconds(100)) return;
+  if (!shown_ || (length_ > 0 && now - drawn_ < std::chrono::milliseconds(100))) return;
   drawn_ = now;
   std::string line(1, '\r');
   line += progress_line(counts, std::chrono::duration<double>(now - start_).count());
@@ -43,6 +46,10 @@ void progress_display::update(const progress_counts& counts) {
   length_ = length;
   (void)system_.write_file(system_.standard_handle(standard_stream::error), line.data(),
                            static_cast<int32_t>(line.size()));
+}
+
+void progress_display::make_way_for(standard_stream stream) {
+  if (stream == standard_stream::error || output_on_terminal_) erase();
 }
 
 void progress_display::erase() {

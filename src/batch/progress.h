@@ -1,6 +1,8 @@
 // The progress display of a batch conversion: one line on standard error,
 // drawn anew at most ten times a second, and only when standard error is
-// a terminal and the display is wanted.
+// a terminal and the display is wanted. It stays on the screen until the
+// run ends: blanked only for a line about to be written to its terminal,
+// and drawn again at once after it.
 #pragma once
 
 #include <chrono>
@@ -26,9 +28,14 @@ class progress_display {
  public:
   progress_display(system_interface& system, bool shown);
 
-  // Draws the line unless it was drawn less than a tenth of a second ago.
+  // Draws the line unless it is on the screen and was drawn less than a
+  // tenth of a second ago.
   void update(const progress_counts& counts);
-  // Blanks the line, before any other text and at the end.
+  // Blanks the line before text on the stream, when the stream goes to
+  // the terminal the line is on: standard error always, standard output
+  // when it is a terminal too (taken to be the same one).
+  void make_way_for(standard_stream stream);
+  // Blanks the line, at the end.
   void erase();
 
  private:
@@ -36,6 +43,7 @@ class progress_display {
 
   system_interface& system_;
   bool shown_;
+  bool output_on_terminal_;
   clock::time_point start_ = clock::now();
   clock::time_point drawn_{};
   std::size_t length_ = 0;  // of the line on the screen

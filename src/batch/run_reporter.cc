@@ -55,6 +55,14 @@ void run_reporter::show_progress() { display_.update(counts()); }
 
 void run_reporter::erase_progress() { display_.erase(); }
 
+// The display makes way for a line only on its own terminal: a zone's
+// line on standard output to a file leaves it on the screen.
+system_error run_reporter::write_beside_progress(text_stream stream, std::string_view text) {
+  display_.make_way_for(stream == text_stream::output ? standard_stream::output
+                                                      : standard_stream::error);
+  return write_lines(system_, stream, text);
+}
+
 progress_counts run_reporter::counts() const {
   return {zones_done_, zones_, progress_.stars.load(), progress_.bytes_read.load(), bytes_};
 }
@@ -79,7 +87,7 @@ void run_reporter::append_to_table(zone_task& task) {
   if (task.status == zone_status::converted && stopping_zones_.empty() && table_failure_.empty()) {
     table_failure_ = table_->append(task);
     if (!table_failure_.empty()) {
-      (void)write_lines(system_, text_stream::errors, "zoneconv: " + table_failure_ + "\n");
+      (void)write_beside_progress(text_stream::errors, "zoneconv: " + table_failure_ + "\n");
       status_ = 1;
     }
   }
@@ -93,10 +101,9 @@ void run_reporter::report(zone_task& task) {
   if (table_ != nullptr) {
     append_to_table(task);
     ++zones_done_;
-    display_.erase();
     // Its line waits for the table; a failure is said now.
     if (task.status != zone_status::converted && task.status != zone_status::left_out) {
-      (void)write_lines(system_, text_stream::errors, "zoneconv: " + task.result.message + "\n");
+      (void)write_beside_progress(text_stream::errors, "zoneconv: " + task.result.message + "\n");
       status_ = 1;
     }
     if (task.status == zone_status::converted && task.result.bytes_ignored > 0) {
@@ -110,7 +117,6 @@ void run_reporter::report(zone_task& task) {
   }
   flush_directory_before_saying(task);
   ++zones_done_;
-  display_.erase();
   const zone_result& result = task.result;
   std::string names = task.job.zone_file_name + " -> " + task.job.converted_file_name;
   if (task.status == zone_status::left_out) {
@@ -123,13 +129,13 @@ void run_reporter::report(zone_task& task) {
     // Standard output holds the records: the zone's line goes beside the
     // failures.
     if (!settings_.quiet) {
-      (void)write_lines(system_, text_stream::errors,
-                        task.job.zone_file_name + ": " + star_count(result.stars) + "\n");
+      (void)write_beside_progress(text_stream::errors,
+                                  task.job.zone_file_name + ": " + star_count(result.stars) + "\n");
     }
   } else if (task.status == zone_status::converted) {
     if (zone_lines()) say_on_output(names + ": " + star_count(result.stars) + "\n");
   } else {
-    (void)write_lines(system_, text_stream::errors, "zoneconv: " + result.message + "\n");
+    (void)write_beside_progress(text_stream::errors, "zoneconv: " + result.message + "\n");
     status_ = 1;
   }
   bool written = task.status == zone_status::converted || task.status == zone_status::unflushed;
@@ -147,7 +153,7 @@ bool run_reporter::zone_lines() const { return !settings_.quiet && settings_.rep
 
 void run_reporter::say_on_output(const std::string& line) {
   if (output_lost_) return;
-  if (system_error error = write_lines(system_, text_stream::output, line)) {
+  if (system_error error = write_beside_progress(text_stream::output, line)) {
     say_output_lost(error);
   }
 }
@@ -160,7 +166,7 @@ void run_reporter::say_output_lost(const system_error& error) {
   output_closed_ = settings_.to_standard_output &&
                    (error.code == error_no_data || error.code == error_broken_pipe);
   if (output_closed_) return;
-  (void)write_lines(system_, text_stream::errors, "zoneconv: write error: " + error.reason + "\n");
+  (void)write_beside_progress(text_stream::errors, "zoneconv: write error: " + error.reason + "\n");
 }
 
 // With --stdout, the zones that standard output did not take are not

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -18,6 +19,7 @@
 #include "batch/progress.h"
 #include "batch/report_table.h"
 #include "batch/run_summary.h"
+#include "batch/text_output.h"
 #include "platform/converted_file_protocol.h"
 #include "platform/system.h"
 
@@ -73,6 +75,9 @@ class run_reporter {
   int status() const { return status_; }
 
  private:
+  // Writes the lines, blanking the progress display first where they go
+  // to its terminal.
+  system_error write_beside_progress(text_stream stream, std::string_view text);
   void flush_directory_before_saying(zone_task& task);
   void append_to_table(zone_task& task);
   // After the last zone, into a table: the table finished and named, and

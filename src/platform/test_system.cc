@@ -99,6 +99,7 @@ open_file_facts test_system::facts_of(file_id id) {
   open_file_facts facts;
   if (id == output_handle) {
     facts.kind = output_kind;  // a pipe's identity, as the tests take it: no file's
+    facts.terminal = output_is_terminal;
   } else if (id == error_handle) {
     facts.kind = file_kind::pipe;
     facts.terminal = error_is_terminal;
@@ -127,10 +128,12 @@ system_error test_system::write_standard_stream(file_id id, const char* data, in
   if (id == error_handle) {
     if (system_error error = operation("write error")) return error;
     error_output.append(data, static_cast<std::size_t>(size));
+    if (error_is_terminal) terminal.append(data, static_cast<std::size_t>(size));
     return {};
   }
   if (system_error error = operation("write output")) return error;
   output.append(data, static_cast<std::size_t>(size));
+  if (output_is_terminal) terminal.append(data, static_cast<std::size_t>(size));
   output_writes.emplace_back(data, static_cast<std::size_t>(size));
   return {};
 }

@@ -64,6 +64,10 @@ struct test_system : system_interface {
   // Standard error: everything written, and whether it is a terminal.
   bool error_is_terminal = false;
   std::string error_output;
+  // Whether standard output is a terminal, and what the terminal shows:
+  // the writes to each stream that is one, in order.
+  bool output_is_terminal = false;
+  std::string terminal;
 
   // An operation as the log names it, with the file it concerns, and
   // which of the operations of that name it is, from 1: {"write file
