@@ -13,6 +13,7 @@
 #include "catalogue/star_record_testing.h"
 #include "catalogue/worked_example.h"
 #include "synthetic_records.h"
+#include "test_case_names.h"
 
 namespace {
 
@@ -62,7 +63,10 @@ TEST_P(OffsetByte, PrintsStoredValuePlus127) {
 INSTANTIATE_TEST_SUITE_P(Bytes, OffsetByte,
                          testing::Values(offset_case{0x00, " 127"}, offset_case{0x7F, " 254"},
                                          offset_case{-128, "  -1"}, offset_case{-127, "   0"},
-                                         offset_case{-1, " 126"}));
+                                         offset_case{-1, " 126"}),
+                         [](const testing::TestParamInfo<offset_case>& info) {
+                           return "Stored" + case_name_of(info.param.stored);
+                         });
 
 struct overflow_case {
   const char* name;

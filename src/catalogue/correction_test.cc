@@ -9,6 +9,7 @@
 #include "catalogue/x87.h"
 #include "correction_witnesses.h"
 #include "narrow_precision_mode.h"
+#include "test_case_names.h"
 
 namespace {
 
@@ -80,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         correction_case{648000000, 10000, -10000}, correction_case{648000000, max32, -max32},
         correction_case{648000000, min32, min32},
         // The extreme declination fields, about 10.41 radians either way.
-        correction_case{max32, 10000, -5516}, correction_case{min32, 10000, -5516}));
+        correction_case{max32, 10000, -5516}, correction_case{min32, 10000, -5516}),
+    [](const testing::TestParamInfo<correction_case>& info) {
+      return "Declination" + case_name_of(info.param.declination) + "_Field12_" +
+             case_name_of(info.param.right_ascension);
+    });
 
 // Products near a half-integer, where a computation close to this one (the
 // multiply and divide swapped, a double cosine, a double product, ...) gives

@@ -9,6 +9,7 @@
 #include "inout/failure.h"
 #include "inout/io_check.h"
 #include "platform/test_system.h"
+#include "test_case_names.h"
 
 namespace {
 
@@ -51,7 +52,11 @@ TEST_P(ZoneFileSize, GivesOneLinePerWholeRecord) {
 INSTANTIATE_TEST_SUITE_P(Bytes, ZoneFileSize,
                          testing::Values(size_case{0, 100, 0}, size_case{1, 100, 0},
                                          size_case{43, 100, 0}, size_case{44, 0, 1},
-                                         size_case{100, 0, 2}, size_case{132, 0, 3}));
+                                         size_case{100, 0, 2}, size_case{132, 0, 3}),
+                         [](const testing::TestParamInfo<size_case>& info) {
+                           return case_name_of(static_cast<long long>(info.param.zone_bytes)) +
+                                  "_bytes";
+                         });
 
 TEST(Conversion, ExistenceTestRefusesDirectoriesAndMissingNames) {
   test_system system;
@@ -180,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         change_case{"cut below the position: the loop ends", second_size, 44 + 10, 0, 2},
         change_case{"cut to a partial record after the size test: short read", second_read, 44 + 30,
                     100, 1},
-        change_case{"emptied before the first read", first_read, 0, 100, 0}));
+        change_case{"emptied before the first read", first_read, 0, 100, 0}),
+    [](const testing::TestParamInfo<change_case>& info) { return case_name_of(info.param.what); });
 
 }  // namespace

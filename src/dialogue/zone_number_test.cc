@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_case_names.h"
+
 namespace {
 
 struct valid_case {
@@ -27,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                     valid_case{"0X10", 16}, valid_case{"$fF", 255}, valid_case{"$FFFFFFFF", -1},
                     valid_case{"$80000000", INT32_MIN}, valid_case{"$7FFFFFFF", 2147483647},
                     valid_case{"$000000000FFFFFFFF", -1}, valid_case{"0x0", 0},
-                    valid_case{"00000000000000000000000000000000", 0}));
+                    valid_case{"00000000000000000000000000000000", 0}),
+    [](const testing::TestParamInfo<valid_case>& info) { return case_name_of(info.param.text); });
 
 class InvalidZoneNumber : public testing::TestWithParam<const char*> {};
 
@@ -36,6 +39,9 @@ TEST_P(InvalidZoneNumber, IsRefused) { EXPECT_FALSE(parse_zone_number(GetParam()
 INSTANTIATE_TEST_SUITE_P(Forms, InvalidZoneNumber,
                          testing::Values("2147483648", "-2147483649", "99999999999", "12a", "+",
                                          "-", "-$10", "+0x10", "$", "x", "0x", "$123456789", "$G",
-                                         "1,5", "1.0", "7-", "--7", "0x-1", "00x10", "abc"));
+                                         "1,5", "1.0", "7-", "--7", "0x-1", "00x10", "abc"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return case_name_of(info.param);
+                         });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "catalogue/worked_example.h"
 #include "frame/program.h"
 #include "platform/test_system.h"
+#include "test_case_names.h"
 
 namespace {
 
@@ -181,9 +182,8 @@ void PrintTo(const fault_case& c, std::ostream* out) {
 }
 
 std::string case_name(const testing::TestParamInfo<fault_case>& info) {
-  std::string name = info.param.output_kind == file_kind::pipe ? "Piped_" : "Interactive_";
-  for (const char* c = info.param.injected.what; *c; ++c) name += *c == ' ' ? '_' : *c;
-  return name;
+  return (info.param.output_kind == file_kind::pipe ? "Piped_" : "Interactive_") +
+         case_name_of(info.param.injected.what);
 }
 
 class FaultAtEveryOperation : public testing::TestWithParam<fault_case> {};

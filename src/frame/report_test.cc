@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_case_names.h"
+
 namespace {
 
 std::string report_for(const failure& f, const report_letters& letters = {}) {
@@ -47,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                     message_case{106, "Saisie num\xE9rique incorrecte."},
                     message_case{32, "Erreur E/S 32."}, message_case{112, "Erreur E/S 112."},
                     message_case{104, "Erreur E/S 104."}, message_case{-7, "Erreur E/S -7."},
-                    message_case{INT32_MIN, "Erreur E/S -2147483648."}));
+                    message_case{INT32_MIN, "Erreur E/S -2147483648."}),
+    [](const testing::TestParamInfo<message_case>& info) {
+      return "Error" + case_name_of(info.param.number);
+    });
 
 TEST(Report, AddsNoSecondFullStopAndNoneToAnEmptyMessage) {
   failure ending = in_out_error(2, 0x400010);
