@@ -394,6 +394,9 @@ ZONE_7_CONVERTED = Fixture(zones={7: 2000}, directories=("out",), prepare=tuple(
 # The whole catalogue into one table of each format.
 CATALOGUE_TABLES = Fixture(catalogue(), prepare=(
     "zoneconv -q -p zones/ --into cat.fits 1-288", "zoneconv -q -p zones/ --into cat.csv 1-288"))
+# Zones 1 to 3, each a FITS file, for the example that reads them all.
+ZONES_1_TO_3_AS_FITS = Fixture(zones={1: 100, 2: 200, 3: 300}, directories=("out",),
+                               prepare=("zoneconv -q -p zones/ -f out/ --format fits 1-3",))
 # The values printed, as the CSV file holds them.
 PRINTED_VALUES = """
 import numpy
@@ -440,6 +443,16 @@ assert (declination_degrees == printed[:, 1] / 3_600_000).all(), "not the declin
                else f"printed {printed!r}, not 10 stars a zone"),
     "import astropy.units as u":
         Python(ZONE_7_CONVERTED, prints=declinations_in_degrees),
+    "import glob":
+        Python(ZONES_1_TO_3_AS_FITS, holds="""
+assert list(stars.columns) == ["ZONE"] + [f"F{n}" for n in range(1, 24)], list(stars.columns)
+means = stars.groupby("ZONE")["F2"].mean().compute()
+assert list(means.index) == [1, 2, 3], "not the zones of the ZONE keywords"
+for number in (1, 2, 3):
+    by_astropy = Table.read(f"out/{number:03}.fits")["F2"].mean()
+    assert abs(means[number] - by_astropy) < 1e-6, (number, means[number], by_astropy)
+""", prints=lambda printed, work: None if printed.startswith("3 600\n")
+               else f"printed {printed!r}, not 3 partitions of 600 stars"),
     "import pandas as pd":
         Python(ZONE_7_CONVERTED, holds=PRINTED_VALUES + """
 assert list(stars.columns) == [f"F{n}" for n in range(1, 24)], list(stars.columns)
