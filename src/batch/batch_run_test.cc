@@ -96,29 +96,31 @@ TEST(BatchRun, ProgressStaysOnTheTerminalButForLinesWrittenToIt) {
     std::vector<std::string> shown;
   };
   const std::string failure = "zoneconv: in/z002: No such file or directory";
+  const std::string warning = "zoneconv: in/z003: 2 bytes after the last whole record ignored";
   const terminal_case cases[] = {
       {"output to a file",
        false,
        "",
-       {"draw", "erase", failure, "draw", "erase",
+       {"draw", "erase", failure, "draw", "erase", warning, "draw", "erase",
         "zoneconv: 2 of 3 zones converted, 5 stars; not converted: 2"}},
       {"output on the terminal",
        true,
        "",
        {"draw", "erase", "in/z001 -> out/001: 3 stars", "draw", "erase", failure, "draw", "erase",
-        "in/z003 -> out/003: 2 stars", "draw", "erase",
+        "in/z003 -> out/003: 2 stars", warning, "draw", "erase",
         "zoneconv: 2 of 3 zones converted, 5 stars; not converted: 2"}},
       {"into a table",
        true,
        "cat.fits",
-       {"draw", "erase", failure, "draw", "erase", "zoneconv: cat.fits not written: stopped by 2"}},
+       {"draw", "erase", failure, "draw", "erase", warning, "draw", "erase",
+        "zoneconv: cat.fits not written: stopped by 2"}},
   };
   for (const terminal_case& c : cases) {
     test_system system;
     system.error_is_terminal = true;
     system.output_is_terminal = c.output_on_terminal;
     system.add_file("in/z001", worked_example_zone(3));
-    system.add_file("in/z003", worked_example_zone(2));
+    system.add_file("in/z003", worked_example_zone(2) + "xy");
     std::vector<std::string> shown_as_the_last_zone_is_read;
     system.before_operation = [&](test_system& self, const test_system::operation_key& key) {
       if (key == test_system::operation_key{"read file in/z003", 1}) {

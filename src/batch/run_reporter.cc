@@ -107,8 +107,8 @@ void run_reporter::report(zone_task& task) {
       status_ = 1;
     }
     if (task.status == zone_status::converted && task.result.bytes_ignored > 0) {
-      (void)write_lines(
-          system_, text_stream::errors,
+      (void)write_beside_progress(
+          text_stream::errors,
           "zoneconv: " + ignored_bytes_text(task.job.zone_file_name, task.result.bytes_ignored) +
               "\n");
     }
@@ -140,8 +140,8 @@ void run_reporter::report(zone_task& task) {
   }
   bool written = task.status == zone_status::converted || task.status == zone_status::unflushed;
   if (written && result.bytes_ignored > 0) {
-    (void)write_lines(
-        system_, text_stream::errors,
+    (void)write_beside_progress(
+        text_stream::errors,
         "zoneconv: " + ignored_bytes_text(task.job.zone_file_name, result.bytes_ignored) + "\n");
   }
   display_.update(counts());
