@@ -38,8 +38,8 @@ zone_task converted_zone(int32_t zone, std::string converted_file) {
 }
 
 TEST(RunReporter, ANewNameTakenWhileTheDirectoryIsFlushedIsFlushedAgainBeforeItsLine) {
-  // A flush that fails serves no name: its zone fails, and the next is
-  // flushed again.
+  // A flush that fails serves no name: its zone is written but unflushed,
+  // and the next is flushed again.
   struct flush_case {
     const char* name;
     bool taken_during_the_flush;  // else before zone 1's flush began
@@ -85,7 +85,7 @@ TEST(RunReporter, ANewNameTakenWhileTheDirectoryIsFlushedIsFlushedAgainBeforeIts
     std::string second_line = "in/z002 -> out/002: 1 star" + end;
     if (c.first_flush_fails) {
       EXPECT_EQ(system.output, second_line);
-      EXPECT_EQ(first.status, zone_status::failed);
+      EXPECT_EQ(first.status, zone_status::unflushed);
       EXPECT_EQ(reporter.status(), 1);
     } else {
       EXPECT_EQ(system.output, first_line + second_line);
