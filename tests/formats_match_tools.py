@@ -11,6 +11,7 @@ and STILTS, where installed, turns the FITS file into zoneconv's own CSV.
 """
 import csv
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -179,6 +180,33 @@ with tempfile.TemporaryDirectory() as work:
                                       "omode=count"], cwd=work, capture_output=True, text=True)
             if counted.stdout.split() != ["columns:", "24", "rows:", str(first - 1)]:
                 fail("cat", f"STILTS reads cat.{form} as {counted.stdout!r} {counted.stderr[-300:]}")
+
+    # Zone files under names FITS text cannot hold (UTF-8, a newline, bytes
+    # that are not UTF-8): the index holds them escaped, as printable
+    # ASCII that every tool reads, and gives back the names' own bytes.
+    odd = [b"z\xc3\xb6/z001", b"new\nline/z002", b"bad\xff\xfe\\/z003"]
+    for number, name in enumerate(odd, start=1):
+        os.makedirs(os.path.join(os.fsencode(work), os.path.dirname(name)))
+        run(make_zone, str(10 * number), os.fsdecode(name), str(number), cwd=work)
+    run(*emulator, program, "-q", "--into", "odd.fits", *map(os.fsdecode, odd), cwd=work)
+    table = os.path.join(work, "odd.fits")
+    verified = subprocess.run(["fitsverify", table], capture_output=True, text=True)
+    if "0 warning(s) and 0 error(s)" not in verified.stdout:
+        fail("odd names", "fitsverify says:\n" + verified.stdout)
+
+    def unescaped(text):
+        return re.sub(rb"\\(x[0-9A-F]{2}|\\)",
+                      lambda m: b"\\" if m[1] == b"\\" else bytes([int(m[1][1:], 16)]),
+                      text.encode("ascii"))
+
+    try:
+        by_astropy = [str(v) for v in Table.read(table, hdu="ZONES")["ZONE_FILE"]]
+        by_cfitsio = [str(v) for v in fitsio.read(table, ext="ZONES")["ZONE_FILE"]]
+    except (UnicodeDecodeError, ValueError) as error:
+        fail("odd names", f"ZONES cannot be read: {error!r}")
+    else:
+        if by_astropy != by_cfitsio or [unescaped(v) for v in by_astropy] != odd:
+            fail("odd names", f"ZONE_FILE read as {by_astropy} and {by_cfitsio}")
 
 if failures:
     print("\n".join(failures))

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "catalogue/fits_name_text.h"
+
 namespace {
 
 constexpr std::size_t card_size = 80;
@@ -69,6 +71,7 @@ class cards {
   }
 
   void history(card_text<history_room> text) { add("HISTORY " + std::string(text.text)); }
+  void comment(card_text<history_room> text) { add("COMMENT " + std::string(text.text)); }
 
   // The END card and blanks to the end of the block.
   std::string finish() {
@@ -297,18 +300,24 @@ std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum) {
 std::size_t zone_index_row_size(std::size_t name_room) { return 4 + 8 + 8 + name_room + 8; }
 
 std::string fits_zone_index(const std::vector<zone_index_entry>& zones) {
+  // The names as FITS text, the column as wide as the longest.
+  std::vector<std::string> names;
+  names.reserve(zones.size());
   std::size_t room = 1;
-  for (const zone_index_entry& entry : zones) room = std::max(room, entry.zone_file.size());
+  for (const zone_index_entry& entry : zones) {
+    room = std::max(room, names.emplace_back(fits_name_text(entry.zone_file)).size());
+  }
   std::size_t row_size = zone_index_row_size(room);
   std::string data(zones.size() * row_size, '\0');
   auto* out = reinterpret_cast<unsigned char*>(data.data());
-  for (const zone_index_entry& entry : zones) {
+  for (std::size_t place = 0; place < zones.size(); ++place) {
+    const zone_index_entry& entry = zones[place];
     out = put_big_endian<4>(out, entry.zone);
     put_big_endian_64(out, entry.first_row);
     put_big_endian_64(out + 8, entry.rows);
     // A name shorter than the column is ended by a zero byte, as FITS
     // strings are.
-    std::copy(entry.zone_file.begin(), entry.zone_file.end(), out + 16);
+    std::copy(names[place].begin(), names[place].end(), out + 16);
     put_big_endian_64(out + 16 + room, entry.zone_file_size);
     out += row_size - 4;
   }
@@ -328,7 +337,7 @@ std::string fits_zone_index(const std::vector<zone_index_entry>& zones) {
       {"ZONE", "1J", "", "the zone number"},
       {"FIRST_ROW", "1K", "", "its first row in CATALOGUE, from 1"},
       {"ROWS", "1K", "", "its rows in CATALOGUE"},
-      {"ZONE_FILE", std::to_string(room) + "A", "", "its zone file, as it was listed"},
+      {"ZONE_FILE", std::to_string(room) + "A", "", "its zone file as listed, escaped (COMMENT)"},
       {"ZONE_FILE_SIZE", "1K", "byte", "the bytes read from its zone file"},
   };
   int number = 0;
@@ -340,6 +349,8 @@ std::string fits_zone_index(const std::vector<zone_index_entry>& zones) {
     header.string("TCOMM" + n, column.comment);
   }
   header.string("EXTNAME", "ZONES");
+  header.comment("ZONE_FILE holds each byte of the name outside 0x20-0x7E as \\xHH (two");
+  header.comment("upper-case hexadecimal digits) and a backslash as \\\\.");
   add_checksum_cards(header, sum.value());
   return with_checksum(header.finish(), sum.value()) + data;
 }

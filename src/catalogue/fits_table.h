@@ -86,8 +86,9 @@ struct zone_index_entry {
 };
 
 // The index of the catalogue's zones (EXTNAME ZONES), header and data,
-// padded: a row per zone with ZONE, FIRST_ROW, ROWS, ZONE_FILE (as wide as
-// the longest name) and ZONE_FILE_SIZE.
+// padded: a row per zone with ZONE, FIRST_ROW, ROWS, ZONE_FILE (the name
+// escaped as FITS text, fits_name_text.h, as wide as the longest) and
+// ZONE_FILE_SIZE.
 std::string fits_zone_index(const std::vector<zone_index_entry>& zones);
 
 // Where the parts of a catalogue table file lie, for rows rows: 64-bit

@@ -178,22 +178,27 @@ TEST(FitsTable, CatalogueLayoutPastFourGibibytes) {
 }
 
 // The index of zones sums to -0 with its checksum, and points at each
-// zone's rows as FITS counts them.
+// zone's rows as FITS counts them. Its names are FITS text, the column as
+// wide as the longest escaped one (the second name is the shorter as
+// bytes), and a comment says how they are escaped.
 TEST(FitsTable, ZoneIndexSaysWhereEachZoneIs) {
   std::vector<zone_index_entry> zones = {{7, 1, 3, "zones/z007", 132},
-                                         {9, 4, 5'000'000'000, "z9", 220'000'000'000}};
+                                         {9, 4, 5'000'000'000, "\xC3\xB6/z9", 220'000'000'000}};
   std::string hdu = fits_zone_index(zones);
   ASSERT_EQ(hdu.size() % fits_block_size, 0u);
   EXPECT_EQ(checksum_of(hdu), 0xFFFFFFFFu);
   EXPECT_EQ(card_starting(hdu, "EXTNAME").substr(0, 20), "EXTNAME = 'ZONES   '");
-  EXPECT_EQ(card_starting(hdu, "NAXIS1").substr(0, 30), "NAXIS1  =                   38");
-  EXPECT_EQ(card_starting(hdu, "TFORM4 ").substr(0, 20), "TFORM4  = '10A     '");
+  EXPECT_EQ(card_starting(hdu, "NAXIS1").substr(0, 30), "NAXIS1  =                   39");
+  EXPECT_EQ(card_starting(hdu, "TFORM4 ").substr(0, 20), "TFORM4  = '11A     '");
+  EXPECT_EQ(card_starting(hdu, "COMMENT ZONE_FILE").substr(0, 71),
+            "COMMENT ZONE_FILE holds each byte of the name outside 0x20-0x7E as \\xHH");
   std::size_t data = hdu.find("END" + std::string(77, ' '));
   data = (data / fits_block_size + 1) * fits_block_size;
-  std::string second = hdu.substr(data + 38, 38);
+  std::string second = hdu.substr(data + 39, 39);
   EXPECT_EQ(second.substr(0, 4), std::string("\0\0\0\x09", 4));
   EXPECT_EQ(second.substr(12, 8), std::string("\0\0\0\x01\x2a\x05\xf2\0", 8));  // 5e9 rows
-  EXPECT_EQ(second.substr(20, 10), std::string("z9\0\0\0\0\0\0\0\0", 10));
+  EXPECT_EQ(second.substr(20, 11), "\\xC3\\xB6/z9");
+  EXPECT_EQ(hdu.substr(data + 20, 11), std::string("zones/z007\0", 11));
 }
 
 // The sums of pieces of whole words, added, are the sum of them all.
