@@ -34,6 +34,15 @@
 // are written, before they become converted files): by a file holding
 // "taken\n", or by a symbolic link to TARGET.
 //
+// ZONECONV_ALLOCATIONS=SIZE:N lets the first N allocations (operator new
+// and new[]) of SIZE bytes or more succeed, and fails every one of that
+// size after them, as memory that has run out fails them: the program's
+// new handler is called, else std::bad_alloc thrown.
+//
+// ZONECONV_MEMORY_GONE_AT_WRITE=N fails every allocation, of any size,
+// once the Nth write (write or pwrite) to a file the program opened is
+// done.
+//
 // Each line is made on the stack and written in one request to a file
 // opened for appending: threads may log at once, and nothing here takes a
 // lock or allocates, even in a signal handler.
@@ -53,6 +62,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 namespace {
 
@@ -66,6 +76,12 @@ long trap_at_write = 0;  // 0: no trap
 std::atomic<long> file_writes{0};
 const char* name_taken = nullptr;  // "file", "link:TARGET", or none
 std::atomic<bool> name_taken_yet{false};
+std::size_t limited_size = 0;
+long allocations_allowed = -1;  // of limited_size or more; -1: no limit
+std::atomic<long> limited_allocations{0};
+long memory_gone_at_write = 0;  // 0: never
+std::atomic<long> writes_to_files{0};
+std::atomic<bool> memory_gone{false};
 
 template <typename Function>
 Function next(const char* name) {
@@ -152,6 +168,14 @@ __attribute__((constructor)) void start() {
     trap_at_write = std::strtol(trap, nullptr, 10);
   }
   name_taken = std::getenv("ZONECONV_NAME_TAKEN");
+  if (const char* limit = std::getenv("ZONECONV_ALLOCATIONS")) {
+    char* end = nullptr;
+    limited_size = std::strtoul(limit, &end, 10);
+    if (*end == ':') allocations_allowed = std::strtol(end + 1, nullptr, 10);
+  }
+  if (const char* gone = std::getenv("ZONECONV_MEMORY_GONE_AT_WRITE")) {
+    memory_gone_at_write = std::strtol(gone, nullptr, 10);
+  }
   const char* log = std::getenv("ZONECONV_CALL_LOG");
   if (log == nullptr) return;
   int opened = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -336,6 +360,30 @@ void log_thread(int result) {
   errno = saved;
 }
 
+// After a write to a file the program opened.
+void count_write_to_file(int descriptor) {
+  if (descriptor <= 2 || descriptor == log_descriptor || memory_gone_at_write == 0) return;
+  if (writes_to_files.fetch_add(1) + 1 >= memory_gone_at_write) memory_gone.store(true);
+}
+
+bool allocation_fails(std::size_t size) {
+  if (memory_gone.load()) return true;
+  if (allocations_allowed < 0 || size < limited_size) return false;
+  return limited_allocations.fetch_add(1) >= allocations_allowed;
+}
+
+// As the C++ library allocates: a failure calls the new handler, which
+// may make room, throw, or end the program, and is tried again.
+void* allocate(std::size_t size) {
+  for (;;) {
+    void* memory = allocation_fails(size) ? nullptr : std::malloc(size == 0 ? 1 : size);
+    if (memory != nullptr) return memory;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
 // Waits while the hold file is there, having said that it waits.
 void wait_while_held() {
   if (rename_hold[0] == '\0' || access(rename_hold, F_OK) != 0) return;
@@ -412,6 +460,7 @@ extern "C" ssize_t write(int descriptor, const void* data, size_t size) {
   }
   ssize_t result = real.write(descriptor, data, allowed(size));
   log_transfer("write", descriptor, size, result, data);
+  count_write_to_file(descriptor);
   return result;
 }
 
@@ -419,6 +468,7 @@ extern "C" ssize_t pwrite(int descriptor, const void* data, size_t size, off_t p
   if (real.pwrite == nullptr) find_real_calls();
   ssize_t result = real.pwrite(descriptor, data, allowed(size), position);
   log_at("pwrite", descriptor, static_cast<long long>(size), result, position);
+  count_write_to_file(descriptor);
   return result;
 }
 
@@ -497,3 +547,8 @@ extern "C" int openat(int directory, const char* name, int flags, ...) {
   return real.openat(directory, name, flags, mode);
 }
 // NOLINTEND(readability-inconsistent-declaration-parameter-name)
+
+// They take the place of the C++ library's; its operator delete frees
+// what malloc gave.
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }

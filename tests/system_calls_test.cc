@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -501,6 +502,102 @@ TEST(SystemCalls, AFaultOfTheProgramLeavesNoFileAndEndsItAsTheFaultWould) {
         << "earlier file: " << earlier;
     if (earlier) {
       EXPECT_EQ(read_file(dir / "out/001"), "an earlier conversion");
+    }
+  }
+}
+
+// Memory that runs out before any zone, on the program's own thread, or in
+// the middle of the run, on whichever thread allocates next, per zone and
+// into a table of either kind: one line says so, the status is 1, and no
+// file the run made is left: each converted file there is the earlier one
+// or the whole new one, and the table is the earlier one. Memory short for
+// some converters' blocks only leaves the zones to the others.
+TEST(SystemCalls, MemoryRunningOutEndsTheRunInOneLineAndLeavesNoFile) {
+  run_options probe;
+  probe.arguments = {"--version"};
+  probe.preload = ZONECONV_SYSTEM_CALLS_PRELOAD;
+  probe.environment = {"ZONECONV_ALLOCATIONS=1:0"};
+  temp_directory probe_dir;
+  if (run_program_in(probe_dir, probe).exit_status == 0) {
+    GTEST_SKIP() << "the preloaded library does not reach the program's allocations";
+  }
+  temp_directory zones;
+  std::filesystem::create_directory(zones / "in");
+  for (int zone = 1; zone <= 4; ++zone) {
+    write_file(zones / "in/z00" + std::to_string(zone), zone_of(20000, zone));  // many writes
+  }
+  const std::string zone_files = real_path(zones) + "/in/";
+  const std::string stopped = "; run ended, its unfinished files removed\n";
+  struct shortage {
+    const char* setting;
+    int status;
+    std::string errors_alone;  // patterns, at -j 1 and at -j 3
+    std::string errors_on_threads;
+  };
+  // The blocks of a converter take two allocations of more than 100000
+  // bytes; nothing else the run makes is that large.
+  const shortage shortages[] = {
+      {"ZONECONV_ALLOCATIONS=100000:0", 1,
+       "zoneconv: out of memory while starting the conversion" + stopped,
+       "zoneconv: out of memory while starting the conversion" + stopped},
+      {"ZONECONV_MEMORY_GONE_AT_WRITE=3", 1,
+       "zoneconv: out of memory while (converting|reporting) " + zone_files + "z00[1-4]" + stopped,
+       // The first converter may write while the others start.
+       "zoneconv: out of memory while ((converting|reporting) " + zone_files +
+           "z00[1-4]|starting the conversion)" + stopped},
+      {"ZONECONV_ALLOCATIONS=100000:2", 0, "",
+       "zoneconv: 1 of 3 jobs started: Cannot allocate memory\n"},
+  };
+  const batch_mode modes[] = {
+      {"per zone", {"-f", "out/"}, {}},
+      {"into FITS", {"--into", "out/cat.fits"}, {}},
+      {"into CSV", {"--into", "out/cat.csv"}, {}},
+  };
+  const std::map<std::string, std::string> earlier = {{"001", "an earlier conversion"},
+                                                      {"003", "an earlier conversion"},
+                                                      {"cat.fits", "an earlier table"},
+                                                      {"cat.csv", "an earlier table"}};
+  for (const batch_mode& mode : modes) {
+    run_options batch;
+    batch.arguments = {"-q", "--no-sync", "-p", zone_files, "1-4"};
+    batch.arguments.insert(batch.arguments.end(), mode.options.begin(), mode.options.end());
+    temp_directory whole;
+    std::filesystem::create_directory(whole / "out");
+    ASSERT_EQ(run_program_in(whole, batch).exit_status, 0) << mode.name;
+    std::map<std::string, std::string> converted = files_in(whole / "out");
+    for (const shortage& s : shortages) {
+      for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string(mode.name) + " at -j " + jobs + " with " + s.setting);
+        temp_directory dir;
+        std::filesystem::create_directory(dir / "out");
+        for (const auto& [name, bytes] : earlier) write_file(dir / "out/" + name, bytes);
+        run_options short_of_memory = batch;
+        short_of_memory.arguments.insert(short_of_memory.arguments.begin(), {"-j", jobs});
+        short_of_memory.preload = ZONECONV_SYSTEM_CALLS_PRELOAD;
+        short_of_memory.environment = {s.setting};
+        run_result run = run_program_in(dir, short_of_memory);
+        EXPECT_TRUE(run.exited) << "signal " << run.signal << ": " << run.errors;
+        EXPECT_EQ(run.exit_status, s.status);
+        EXPECT_TRUE(std::regex_match(
+            run.errors, std::regex(*jobs == '1' ? s.errors_alone : s.errors_on_threads)))
+            << run.errors;
+        std::map<std::string, std::string> left = files_in(dir / "out");
+        for (const auto& [name, bytes] : left) {
+          auto before = earlier.find(name);
+          auto after = converted.find(name);
+          EXPECT_TRUE((before != earlier.end() && bytes == before->second) ||
+                      (after != converted.end() && bytes == after->second))
+              << name << " left, " << bytes.size() << " bytes";
+        }
+        for (const auto& [name, bytes] : earlier) EXPECT_EQ(left.count(name), 1u) << name;
+        for (const auto& [name, bytes] : converted) {
+          if (s.status == 0) {
+            EXPECT_TRUE(left[name] == bytes) << name << " not converted";
+          } else if (name.starts_with("cat.")) {
+            EXPECT_EQ(left[name], earlier.at(name));
+          }
+        }
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "batch/batch_run.h"
 
 #include "batch/catalogue_table.h"
+#include "batch/memory_shortage.h"
 #include "batch/record_output.h"
 #include "batch/run_planner.h"
 #include "batch/run_reporter.h"
@@ -51,6 +52,7 @@ int run_into_table(system_interface& system, const batch_settings& settings,
       for (zone_task& task : tasks) task.job.table_like = table.new_file();
       reporter.write_into(table);
       convert_zones(system, settings, directory, tasks, reporter);
+      doing_meanwhile ending("ending the run");
       reporter.erase_progress();
       reporter.end(tasks, report);
       status = reporter.status();
@@ -67,6 +69,8 @@ int run_into_table(system_interface& system, const batch_settings& settings,
 int run_batch(system_interface& system, const batch_settings& settings) {
   bool shown =
       !settings.quiet && system.facts_of(system.standard_handle(standard_stream::error)).terminal;
+  memory_shortage_ends_run ending_on_shortage(system, shown);
+  doing_meanwhile preparing("preparing the run");
   std::vector<zone_task> tasks = listed_tasks(settings);
   uint64_t bytes = shown ? zone_file_bytes(system, tasks) : 0;
   converted_files_directory directory = directory_of_converted_files(settings);
@@ -90,6 +94,7 @@ int run_batch(system_interface& system, const batch_settings& settings) {
     find_left_files(system, directory, tasks);
   }
   convert_zones(system, settings, directory, tasks, reporter);
+  doing_meanwhile ending("ending the run");
   reporter.erase_progress();
   if (directory.open != no_file) (void)system.close_file(directory.open);
   reporter.end(tasks, report);

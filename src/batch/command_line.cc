@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/help_text.h"
+#include "batch/memory_shortage.h"
 #include "batch/text_output.h"
 #include "batch/zone_list.h"
 #include "platform/processors.h"
@@ -328,10 +329,15 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
 
 int run_command_line(system_interface& system, const std::vector<std::string>& arguments,
                      std::string_view version) {
-  command_line line = parse_command_line(arguments, processors_available());
-  if (line.what == command_line::action::convert) {
-    line.error = directory_without_separator(system, line.settings);
-    if (!line.error.empty()) line.what = command_line::action::usage_error;
+  memory_shortage_ends_run ending(system);
+  command_line line;
+  {
+    doing_meanwhile reading("reading the command line");
+    line = parse_command_line(arguments, processors_available());
+    if (line.what == command_line::action::convert) {
+      line.error = directory_without_separator(system, line.settings);
+      if (!line.error.empty()) line.what = command_line::action::usage_error;
+    }
   }
   switch (line.what) {
     case command_line::action::help:

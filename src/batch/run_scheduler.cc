@@ -12,10 +12,12 @@
 #include <cstddef>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "batch/memory_shortage.h"
 #include "batch/text_output.h"
 #include "inout/io_error.h"
 #include "platform/interrupt.h"
@@ -40,6 +42,7 @@ class scheduler {
         reporter_(reporter) {}
 
   void run() {
+    doing_meanwhile converting("converting the zones");
     int jobs = settings_.to_standard_output ? 1 : settings_.jobs;
     int spare = system_.spare_descriptors();
     int by_descriptors = std::max(1, spare / descriptors_per_converter);
@@ -53,7 +56,8 @@ class scheduler {
       for (int slot = pieces; slot >= 1; --slot) free_piece_slots_.push_back(slot);
     }
     if (jobs <= 1) {
-      run_alone();
+      conversion_blocks own = blocks_to_start_with();
+      run_alone(own);
     } else {
       run_on_threads(jobs);
     }
@@ -94,11 +98,13 @@ class scheduler {
 
   // The zone said, and its piece appended and removed: its slot is free.
   void report(zone_task& task) {
+    doing_meanwhile reporting("reporting", &task.job.zone_file_name);
     reporter_.report(task);
     if (into_table()) free_piece_slot(task.piece_slot);
   }
 
   void convert(zone_task& task, conversion_blocks& blocks, int slot) {
+    doing_meanwhile converting("converting", &task.job.zone_file_name);
     task.result = convert_zone_in_blocks(
         system_, task.job, blocks,
         {into_table() ? task.piece_slot : slot, !settings_.no_sync, settings_.format,
@@ -136,11 +142,17 @@ class scheduler {
     descriptors_let_go_.notify_all();
   }
 
+  // The blocks of the one converter on the program's own thread: without
+  // memory for them, the run ends here.
+  static conversion_blocks blocks_to_start_with() {
+    doing_meanwhile starting("starting the conversion");
+    return {};
+  }
+
   // One converter, on the program's own thread, which reports each zone
   // as it is done.
-  void run_alone() {
+  void run_alone(conversion_blocks& own) {
     reporter_.progress().tick = [this] { reporter_.show_progress(); };
-    conversion_blocks own;
     run_converter(
         own, [this] { return next_task(); },
         [this](zone_task& task, conversion_blocks& blocks) { convert(task, blocks, 0); },
@@ -150,7 +162,7 @@ class scheduler {
   // A converter on each thread the system makes, up to jobs. Threads it
   // will not make (a limit of processes or of memory) are said once, and
   // the run goes on with those made; with none, on the program's own
-  // thread alone.
+  // thread alone, in the blocks made for the first if there are any.
   void run_on_threads(int jobs) {
     // Each converter's blocks are made before its thread, so that memory
     // short for them is a thread not made; reserved, so that none moves.
@@ -158,37 +170,45 @@ class scheduler {
     converter_blocks.reserve(static_cast<std::size_t>(jobs));
     std::vector<std::thread> converters;
     converters.reserve(static_cast<std::size_t>(jobs));
-    std::error_code refused;
-    for (int slot = 0; slot < jobs && !refused; ++slot) {
-      try {
-        conversion_blocks& own = converter_blocks.emplace_back();
-        converters.emplace_back([this, slot, &own] {
-          run_converter(
-              own, [this] { return next_task(); },
-              [this, slot](zone_task& task, conversion_blocks& blocks) {
-                convert_sharing_descriptors(task, blocks, slot);
-              },
-              [this](zone_task& task) {
-                std::lock_guard<std::mutex> hold(lock_);
-                task.done = true;
-                finished_.notify_one();
-              });
-        });
-      } catch (const std::system_error& error) {
-        refused = error.code();
-      } catch (const std::bad_alloc&) {
-        refused = std::make_error_code(std::errc::not_enough_memory);
+    std::optional<conversion_blocks> alone;
+    {
+      doing_meanwhile starting("starting the conversion");
+      std::error_code refused;
+      for (int slot = 0; slot < jobs && !refused; ++slot) {
+        try {
+          memory_may_run_short converter_not_started;
+          conversion_blocks& own = converter_blocks.emplace_back();
+          converters.emplace_back([this, slot, &own] {
+            run_converter(
+                own, [this] { return next_task(); },
+                [this, slot](zone_task& task, conversion_blocks& blocks) {
+                  convert_sharing_descriptors(task, blocks, slot);
+                },
+                [this](zone_task& task) {
+                  std::lock_guard<std::mutex> hold(lock_);
+                  task.done = true;
+                  finished_.notify_one();
+                });
+          });
+        } catch (const std::system_error& error) {
+          refused = error.code();
+        } catch (const std::bad_alloc&) {
+          refused = std::make_error_code(std::errc::not_enough_memory);
+        }
+      }
+      if (converters.empty()) {
+        alone = converter_blocks.empty() ? blocks_to_start_with() : std::move(converter_blocks[0]);
+      }
+      while (converter_blocks.size() > converters.size()) converter_blocks.pop_back();
+      if (refused) {
+        std::size_t started = std::max<std::size_t>(converters.size(), 1);
+        (void)write_lines(system_, text_stream::errors,
+                          "zoneconv: " + std::to_string(started) + " of " + std::to_string(jobs) +
+                              " jobs started: " + refused.message() + "\n");
       }
     }
-    while (converter_blocks.size() > converters.size()) converter_blocks.pop_back();
-    if (refused) {
-      std::size_t started = std::max<std::size_t>(converters.size(), 1);
-      (void)write_lines(system_, text_stream::errors,
-                        "zoneconv: " + std::to_string(started) + " of " + std::to_string(jobs) +
-                            " jobs started: " + refused.message() + "\n");
-    }
-    if (converters.empty()) {
-      run_alone();
+    if (alone) {
+      run_alone(*alone);
       return;
     }
     for (zone_task& task : tasks_) {

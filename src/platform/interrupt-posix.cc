@@ -80,19 +80,19 @@ bool sent_by_the_program(const siginfo_t& info) {
 // The signals this thread let come before its slot change.
 thread_local sigset_t mask_before_change;
 
+void remove_held_file(file_id directory, const char* name, const char* component) {
+  if (directory == no_file) {
+    (void)unlink(name);
+  } else {
+    (void)unlinkat(static_cast<int>(directory), component, 0);
+  }
+}
+
 extern "C" void remove_held_files_and_end(int signal_number, siginfo_t* info, void* /*context*/) {
   bool from_the_program = info != nullptr && sent_by_the_program(*info);
   if (from_the_program && (signal_number == SIGPIPE || signal_number == SIGXFSZ)) return;
   bool sound = !(from_the_program && among(signal_number, fault_signals));
-  remove_held_files(
-      [](file_id directory, const char* name, const char* component) {
-        if (directory == no_file) {
-          (void)unlink(name);
-        } else {
-          (void)unlinkat(static_cast<int>(directory), component, 0);
-        }
-      },
-      sound);
+  remove_held_files(remove_held_file, sound);
   (void)signal(signal_number, SIG_DFL);
   (void)raise(signal_number);  // comes when the handler returns
 }
@@ -118,6 +118,8 @@ void remove_held_files_when_interrupted() {
     handle(signal_number, action);
   }
 }
+
+void remove_held_files_now() { remove_held_files(remove_held_file, false); }
 
 void hold_interrupts_on_this_thread() {
   sigset_t set = interrupt_set();

@@ -10,11 +10,13 @@
 
 namespace {
 
+// By the whole name: the directory is only held open (see system.h).
+void remove_held_file(file_id /*directory*/, const char* name, const char* /*component*/) {
+  (void)DeleteFileA(name);
+}
+
 BOOL WINAPI remove_held_files_on_event(DWORD /*event*/) {
-  // By the whole name: the directory is only held open (see system.h).
-  remove_held_files([](file_id /*directory*/, const char* name, const char* /*component*/) {
-    (void)DeleteFileA(name);
-  });
+  remove_held_files(remove_held_file);
   return FALSE;  // the system's own handling follows
 }
 
@@ -23,6 +25,8 @@ BOOL WINAPI remove_held_files_on_event(DWORD /*event*/) {
 void remove_held_files_when_interrupted() {
   (void)SetConsoleCtrlHandler(remove_held_files_on_event, TRUE);
 }
+
+void remove_held_files_now() { remove_held_files(remove_held_file, false); }
 
 void hold_interrupts_on_this_thread() {}
 void let_interrupts_come_on_this_thread() {}

@@ -20,6 +20,12 @@ constexpr int interrupt_slots = 256;
 // From now on an interrupt removes the files held in the slots.
 void remove_held_files_when_interrupted();
 
+// Removes the held files now, as an interrupt would, for a program about to
+// end at once (memory ran out): from now on every slot change is
+// interrupted. This thread may be in a change of its own, which cannot
+// end: those under way are waited for a second at most.
+void remove_held_files_now();
+
 // The two files a slot may hold.
 enum class held_file_kind { temporary, placeholder };
 

@@ -534,6 +534,11 @@ opened_file real_system::create_exclusive(file_id directory, const std::string& 
   bool like_known = like != no_file && fstat(static_cast<int>(like), &liked) == 0;
   mode_t mode = like == no_file ? 0666 : like_known ? liked.st_mode & permission_bits : 0600;
   place at = place_of(directory, name);
+  // The name copied first: once the file is made, nothing may fail for
+  // memory before the caller holds it (interrupt.h).
+  opened_file made;
+  made.kind = file_kind::disk;
+  made.name = name;
   int descriptor = openat(at.directory, at.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (descriptor < 0) return failed_open(open_failed(name));
   if (like_known) (void)fchmod(descriptor, mode);
@@ -544,7 +549,8 @@ opened_file real_system::create_exclusive(file_id directory, const std::string& 
   if (lock_against_writers(descriptor)) {
     return close_and_fail(descriptor, failed_as(EEXIST, error_file_exists));
   }
-  return {descriptor, {}, file_kind::disk, name};
+  made.handle = descriptor;
+  return made;
 }
 
 name_hold real_system::hold_name(file_id directory, const std::string& name) {

@@ -334,11 +334,17 @@ opened_file real_system::create_exclusive(file_id /*directory*/, const std::stri
   if (holds_zero_byte(name)) return failed_open(error_of(ERROR_PATH_NOT_FOUND));
   // Shared for deleting, so that an interrupt can remove it while open;
   // not for writing, so that a later run never takes it for one left.
+  // The name copied first: once the file is made, nothing may fail for
+  // memory before the caller holds it (interrupt.h).
+  opened_file made;
+  made.kind = file_kind::disk;
+  made.name = name;
   HANDLE file =
       CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed_open(last_error());
-  return {id_of(file), {}, file_kind::disk, name};
+  made.handle = id_of(file);
+  return made;
 }
 
 name_hold real_system::hold_name(file_id /*directory*/, const std::string& name) {
