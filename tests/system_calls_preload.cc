@@ -548,7 +548,11 @@ extern "C" int openat(int directory, const char* name, int flags, ...) {
 }
 // NOLINTEND(readability-inconsistent-declaration-parameter-name)
 
-// They take the place of the C++ library's; its operator delete frees
-// what malloc gave.
+// They take the place of the C++ library's, with the delete operators
+// that go with them.
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
