@@ -345,6 +345,7 @@ TEST(BatchRun, ANewNameTheDirectoryFlushMayNotHaveKeptIsWrittenAndToConvertAgain
       std::size_t start = report.find(zone);
       ASSERT_NE(start, std::string::npos) << report;
       std::string line = report.substr(start + 1, report.find('\n', start + 1) - start - 1);
+      if (line.ends_with('\r')) line.pop_back();  // the system's line end
       std::vector<std::string> fields;
       for (std::size_t at = 0, tab; at <= line.size(); at = tab + 1) {
         tab = std::min(line.find('\t', at), line.size());
