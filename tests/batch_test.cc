@@ -1403,6 +1403,8 @@ TEST(Batch, ZoneFilesByNameAndZonesThatAreNotThere) {
             "no zone converted\n");
   EXPECT_EQ(none.output, "");
 
+  // With --existing a directory in a zone file's place is not there either.
+  std::filesystem::create_directory(dir / "in/z002");
   std::filesystem::remove(dir / "out/003");
   run_result existing =
       run_batch(dir, {"--existing", "--report", "r.tsv", "-p", "in/", "-f", "out/", "1-5"});
@@ -1894,7 +1896,7 @@ TEST(IntoTable, AZoneThatFailsInTheMiddleKeepsTheEarlierTable) {
   struct stop_case {
     const char* name;
     std::vector<std::string> more_arguments;
-    std::string zone_2;  // "missing" for none
+    std::string zone_2;  // "missing" for none, "directory" for one
     int status;
     std::string errors;
   };
@@ -1916,13 +1918,22 @@ TEST(IntoTable, AZoneThatFailsInTheMiddleKeepsTheEarlierTable) {
        "missing",
        0,
        "zoneconv: 2 of 3 zones into cat.fits, 9 stars; not there: 2\n"},
+      {"a directory, left out",
+       {"--existing"},
+       "directory",
+       0,
+       "zoneconv: 2 of 3 zones into cat.fits, 9 stars; not there: 2\n"},
   };
   for (const stop_case& c : cases) {
     temp_directory dir;
     make_directories(dir);
     write_file(dir / "in/z001", worked_example_zone(4));
     write_file(dir / "in/z003", worked_example_zone(5));
-    if (c.zone_2 != "missing") write_file(dir / "in/z002", c.zone_2);
+    if (c.zone_2 == "directory") {
+      std::filesystem::create_directory(dir / "in/z002");
+    } else if (c.zone_2 != "missing") {
+      write_file(dir / "in/z002", c.zone_2);
+    }
     write_file(dir / "cat.fits", "an earlier table");
     std::vector<std::string> arguments = {"-j", "3", "-p", "in/", "--into", "cat.fits", "1-3"};
     arguments.insert(arguments.end(), c.more_arguments.begin(), c.more_arguments.end());

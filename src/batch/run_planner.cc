@@ -102,7 +102,9 @@ class planner {
   std::string leave_out_missing_zone_files() {
     std::size_t there = 0;
     for (zone_task& task : tasks_) {
-      bool found = system_.find_entry(task.job.zone_file_name).found;
+      // A directory in its place is no zone file either.
+      directory_entry entry = system_.find_entry(task.job.zone_file_name);
+      bool found = entry.found && !entry.directory;
       there += found ? 1 : 0;
       if (!found && settings_.existing) task.status = zone_status::left_out;
     }
