@@ -1403,6 +1403,17 @@ TEST(Batch, ZoneFilesByNameAndZonesThatAreNotThere) {
             "no zone converted\n");
   EXPECT_EQ(none.output, "");
 
+  // One zone file listed under several spellings is one zone, listed once,
+  // there or not.
+  run_result spelled = run_batch(dir, {"-p", "in/", "-f", "out/", "in/z003", "./in/z003", "3",
+                                       "in//z003", "in/../in/z003", "4", "./in/z004"});
+  EXPECT_EQ(spelled.exit_status, 1);
+  EXPECT_EQ(spelled.output, "in/z003 -> out/003: 3 stars\n");
+  EXPECT_EQ(spelled.errors,
+            "zoneconv: in/z004: No such file or directory\n"
+            "zoneconv: 1 of 2 zones converted, 3 stars; not converted: 4\n");
+
+
   // With --existing a directory in a zone file's place is not there either.
   std::filesystem::create_directory(dir / "in/z002");
   std::filesystem::remove(dir / "out/003");

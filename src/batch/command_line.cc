@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/help_text.h"
+#include "batch/listed_files.h"
 #include "batch/memory_shortage.h"
 #include "batch/text_output.h"
 #include "batch/zone_list.h"
@@ -280,7 +281,8 @@ int write_to_standard_output(system_interface& system, std::string_view text) {
 
 }  // namespace
 
-command_line parse_command_line(const std::vector<std::string>& arguments, int processors) {
+command_line parse_command_line(const std::vector<std::string>& arguments, int processors,
+                                const zone_list::same_file_test& same_file) {
   command_line line;
   line.what = command_line::action::convert;
   line.settings.jobs = 0;
@@ -306,7 +308,7 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
     }
   }
   if (settings.jobs == 0) settings.jobs = processors;
-  zone_list zones(settings.pathz);
+  zone_list zones(settings.pathz, same_file);
   for (std::string_view word : zone_words) {
     switch (zones.add(word)) {
       case listing::added:
@@ -330,10 +332,16 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
 int run_command_line(system_interface& system, const std::vector<std::string>& arguments,
                      std::string_view version) {
   memory_shortage_ends_run ending(system);
+  // As the run finds the files it names again under other names.
+  auto one_file = [&system](const std::string& one, const std::string& other) {
+    listed_files named(system);
+    named.add(one, 0);
+    return named.find(other).has_value();
+  };
   command_line line;
   {
     doing_meanwhile reading("reading the command line");
-    line = parse_command_line(arguments, processors_available());
+    line = parse_command_line(arguments, processors_available(), one_file);
     if (line.what == command_line::action::convert) {
       line.error = directory_without_separator(system, line.settings);
       if (!line.error.empty()) line.what = command_line::action::usage_error;

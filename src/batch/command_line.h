@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/zone_list.h"
 #include "platform/system.h"
 
 struct command_line {
@@ -20,8 +21,11 @@ struct command_line {
 // The arguments after the program's name, in the GNU way: options and
 // zones in any order, "--" before zones only, a long option by any
 // unambiguous start of its name, the last of a repeated option counting.
-// --jobs is processors by default and for 0.
-command_line parse_command_line(const std::vector<std::string>& arguments, int processors);
+// --jobs is processors by default and for 0. A zone listed twice is one
+// zone when its zone files are one file, as same_file tells (by default,
+// when they have the same name).
+command_line parse_command_line(const std::vector<std::string>& arguments, int processors,
+                                const zone_list::same_file_test& same_file = {});
 
 // Carries the command line out; the exit status (2 for a usage error).
 int run_command_line(system_interface& system, const std::vector<std::string>& arguments,

@@ -67,10 +67,14 @@ listing zone_list::add(std::string_view word) {
   }
 }
 
-// A zone listed again with the same zone file keeps its first place.
+// A zone listed again with the same zone file, however spelled, keeps its
+// first place and name.
 listing zone_list::add_zone(int32_t zone, std::string zone_file) {
   auto [place, added] = listed_.try_emplace(zone, zones_.size());
-  if (!added && zone_files_[place->second] == zone_file) return listing::added;
+  if (!added && (zone_files_[place->second] == zone_file ||
+                 (same_file_ && same_file_(zone_files_[place->second], zone_file)))) {
+    return listing::added;
+  }
   if (!added) {
     twice_[0] = zone_files_[place->second];
     twice_[1] = std::move(zone_file);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +33,15 @@ enum class listing {
 // proportion to the zones it names, however many words came before.
 class zone_list {
  public:
+  // Whether two names of zone files are one file (another spelling, a
+  // link): a zone listed again with its zone file so named is that zone
+  // listed twice, not two zone files for it.
+  using same_file_test = std::function<bool(const std::string&, const std::string&)>;
+
   // Zones listed by number are read from pathz, "z" and their digits.
-  explicit zone_list(std::string pathz) : pathz_(std::move(pathz)) {}
+  // Without a same_file test only the same name is the same file.
+  explicit zone_list(std::string pathz, same_file_test same_file = {})
+      : pathz_(std::move(pathz)), same_file_(std::move(same_file)) {}
 
   // Zone numbers are decimal, from 1 to 2147483647; a range runs upward.
   // Anything but added leaves the list unchanged.
@@ -51,6 +59,7 @@ class zone_list {
   listing add_zone(int32_t zone, std::string zone_file);
 
   std::string pathz_;
+  same_file_test same_file_;
   std::vector<int32_t> zones_;
   std::vector<std::string> zone_files_;
   std::unordered_map<int32_t, std::size_t> listed_;  // each zone's place
