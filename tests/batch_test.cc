@@ -29,6 +29,7 @@
 
 #include "catalogue/worked_example.h"
 #include "fits_checksums.h"
+#include "platform/special_files_testing.h"
 #include "program_runner.h"
 #include "synthetic_records.h"
 
@@ -807,6 +808,81 @@ std::vector<std::string> files_in(const std::string& directory) {
   return names;
 }
 
+// Only regular files are replaced: a FIFO, a device, a socket or a
+// symbolic link (to a file, or dangling) at a converted file's name or the
+// table's is refused before any zone is converted, and left as it is.
+TEST(Batch, ConvertedFileOrTableThatIsNoRegularFileIsRefusedAndLeftAsItIs) {
+  struct kind_case {
+    const char* name;
+    const char* reason;  // after "is "
+    std::function<bool(const std::string&)> make;
+  };
+  const std::string for_a_stream =
+      ": only regular files are replaced (-c writes text or CSV to standard output)";
+  const std::string for_a_link = ": only regular files are replaced (name its target instead)";
+  const std::string fifo_reason = "a FIFO" + for_a_stream;
+  const std::string device_reason = "a character device" + for_a_stream;
+  const std::string socket_reason = "a socket" + for_a_stream;
+  const std::string link_reason = "a symbolic link" + for_a_link;
+  const kind_case kinds[] = {
+      {"a FIFO", fifo_reason.c_str(),
+       [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }},
+      {"a /dev/null node", device_reason.c_str(), make_null_device},
+      {"a socket", socket_reason.c_str(), make_socket_file},
+      {"a link to a file", link_reason.c_str(),
+       [](const std::string& path) { return symlink("../keep/file", path.c_str()) == 0; }},
+      {"a dangling link", link_reason.c_str(),
+       [](const std::string& path) { return symlink("../keep/nowhere", path.c_str()) == 0; }},
+  };
+  struct destination_case {
+    std::vector<std::string> arguments;
+    std::string name;
+    bool table;
+  };
+  const destination_case destinations[] = {
+      {{"-f", "out/"}, "out/001", false},
+      {{"-f", "out/", "--format", "fits"}, "out/001.fits", false},
+      {{"-f", "out/", "--format", "csv"}, "out/001.csv", false},
+      {{"--into", "out/cat.fits"}, "out/cat.fits", true},
+      {{"--into", "out/cat.csv"}, "out/cat.csv", true},
+  };
+  for (const kind_case& kind : kinds) {
+    for (const destination_case& to : destinations) {
+      SCOPED_TRACE(std::string(kind.name) + " at " + to.name);
+      temp_directory dir;
+      make_directories(dir);
+      std::filesystem::create_directory(dir / "keep");
+      write_file(dir / "keep/file", "kept");
+      write_file(dir / "in/z001", worked_example_zone(2));
+      if (!kind.make(dir / to.name)) {
+        std::cout << "[ SKIPPED  ] " << kind.name << ": no such entry may be made here\n";
+        break;
+      }
+      struct stat before;
+      ASSERT_EQ(lstat((dir / to.name).c_str(), &before), 0);
+      std::vector<std::string> arguments = {"-j", "2", "-p", "in/", "1"};
+      arguments.insert(arguments.end(), to.arguments.begin(), to.arguments.end());
+      run_result run = run_batch(dir, arguments);
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(
+          run.errors,
+          to.table
+              ? "zoneconv: the table " + to.name + " is " + kind.reason + "; no zone converted\n"
+              : "zoneconv: in/z001: the converted file " + to.name + " is " + kind.reason +
+                    "\nzoneconv: 0 of 1 zone converted, 0 stars; not converted: 1\n");
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(files_in(dir / "out"),
+                std::vector<std::string>{std::filesystem::path(to.name).filename().string()});
+      struct stat after;
+      ASSERT_EQ(lstat((dir / to.name).c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(read_file(dir / "keep/file"), "kept");
+      EXPECT_FALSE(file_exists(dir / "keep/nowhere"));
+    }
+  }
+}
+
 // A run held back just before its rename: its new file stays locked, and
 // a second run into the same directory, whose converted name is alike in
 // its first 229 bytes or more, converts without taking it for a file left.
@@ -1412,7 +1488,6 @@ TEST(Batch, ZoneFilesByNameAndZonesThatAreNotThere) {
   EXPECT_EQ(spelled.errors,
             "zoneconv: in/z004: No such file or directory\n"
             "zoneconv: 1 of 2 zones converted, 3 stars; not converted: 4\n");
-
 
   // With --existing a directory in a zone file's place is not there either.
   std::filesystem::create_directory(dir / "in/z002");

@@ -669,4 +669,69 @@ TEST(BatchRun, IntoATableItsOwnFailureAtTheEndLeavesNoZoneConverted) {
   }
 }
 
+// A name that becomes no regular file after the run looked (a FIFO made,
+// a link put there) is refused when it is held, before anything is made
+// beside it, and left as it is: a converted file's zone fails, a table
+// stops the run.
+TEST(BatchRun, NameThatBecomesNoRegularFileAfterThePlanIsRefusedByTheHold) {
+  struct changed_case {
+    const char* name;
+    bool into_table;
+    bool link;  // else a FIFO
+    std::string errors;
+  };
+  const std::string fifo =
+      "zoneconv: out/001: a FIFO: only regular files are replaced (-c writes "
+      "text or CSV to standard output)";
+  const std::string link =
+      "zoneconv: out/001: a symbolic link: only regular files are replaced (name its target "
+      "instead)";
+  const std::string not_converted = "zoneconv: 0 of 1 zone converted, 0 stars; not converted: 1";
+  const changed_case cases[] = {
+      {"a FIFO at a converted file", false, false, lines({fifo, not_converted})},
+      {"a link at a converted file", false, true, lines({link, not_converted})},
+      {"a FIFO at the table", true, false, lines({fifo + "; no zone converted"})},
+      {"a link at the table", true, true, lines({link + "; no zone converted"})},
+  };
+  for (const changed_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_system system;
+    system.add_file("in/z001", worked_example_zone(2));
+    system.add_file("keep/001", "kept");
+    system.before_operation = [&c](test_system& changed,
+                                   const test_system::operation_key& operation) {
+      if (operation.name != "claim out/001") return;
+      if (c.link) {
+        changed.links["out/001"] = "keep/001";
+        changed.files["out/001"] = changed.files.at("keep/001");
+      } else {
+        changed.add_file("out/001", "").kind = file_kind::pipe;
+      }
+    };
+    batch_settings settings;
+    settings.pathz = "in/";
+    settings.zones = {1};
+    if (c.into_table) {
+      settings.into = "out/001";
+      settings.format = output_format::fits;
+    } else {
+      settings.fnbase = "out/";
+    }
+    EXPECT_EQ(run_batch(system, settings), 1);
+    EXPECT_EQ(system.error_output, c.errors);
+    EXPECT_EQ(system.output, "");
+    EXPECT_EQ(std::count_if(system.log.begin(), system.log.end(),
+                            [](const std::string& operation) {
+                              return operation.starts_with("create") ||
+                                     operation.starts_with("replace");
+                            }),
+              0);
+    EXPECT_EQ(system.files.size(), 3u);
+    EXPECT_EQ(system.files.at("out/001")->kind, c.link ? file_kind::disk : file_kind::pipe);
+    EXPECT_EQ(system.links.contains("out/001"), c.link);
+    EXPECT_EQ(system.contents("keep/001"), "kept");
+    EXPECT_EQ(system.open_files(), 0);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "batch/not_regular_file.h"
 #include "batch/record_output.h"
 #include "catalogue/correction.h"
 #include "inout/io_error.h"
@@ -27,6 +28,9 @@ zone_result failed(const std::string& file, const system_error& error) {
 zone_result failed_step(const std::string& file, const protocol_step& step) {
   if (step.interrupted) return failed_because(file, "interrupted");
   if (step.in_use) return failed_because(file, "being written by another conversion");
+  if (step.not_regular != entry_kind::absent) {
+    return failed_because(file, not_regular_file(step.not_regular));
+  }
   return failed(file, step.error);
 }
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "batch/not_regular_file.h"
 #include "batch/run_summary.h"
 #include "catalogue/csv_line.h"
 #include "inout/io_error.h"
@@ -12,6 +13,8 @@ namespace {
 std::string step_failure(const std::string& name, const protocol_step& step) {
   if (step.interrupted) return name + ": interrupted";
   if (step.in_use) return name + ": being written by another conversion";
+  if (step.not_regular != entry_kind::absent)
+    return name + ": " + not_regular_file(step.not_regular);
   return name + ": " + step.error.reason;
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "batch/listed_files.h"
+#include "batch/not_regular_file.h"
 #include "batch/text_output.h"
 #include "catalogue/star_record.h"
 #include "dialogue/file_names.h"
@@ -65,6 +66,7 @@ class planner {
     if (!settings_.to_standard_output && settings_.into.empty()) {
       refuse_zones_converted_into_listed_zones();
       if (settings_.no_clobber) skip_converted_files_there(system_, tasks_);
+      refuse_converted_files_not_regular();
     }
     return {};
   }
@@ -89,11 +91,16 @@ class planner {
 
   // A table that would be one of the listed zone files, there or not
   // yet, stops the run: it would be read as a zone while it is written.
+  // So does one whose name is no regular file.
   std::string table_refusal() {
-    std::optional<std::size_t> listed = zone_files().find(settings_.into);
-    if (!listed) return {};
-    return "the table " + settings_.into + " is the listed zone file " +
-           tasks_[*listed].job.zone_file_name + "; no zone converted";
+    const std::string& table = settings_.into;
+    if (std::optional<std::size_t> listed = zone_files().find(table)) {
+      return "the table " + table + " is the listed zone file " +
+             tasks_[*listed].job.zone_file_name + "; no zone converted";
+    }
+    entry_kind kind = system_.kind_of_entry(directory_.open, table);
+    if (!refused_as_not_regular(kind)) return {};
+    return "the table " + table + " is " + not_regular_file(kind) + "; no zone converted";
   }
 
   // A list none of whose zone files is there (a wrong prefix, most
@@ -177,6 +184,24 @@ class planner {
       if (!listed) continue;
       std::string other = *listed == place ? std::string() : tasks_[*listed].job.zone_file_name;
       task.result = {0, converted_into_zone_file(task.job, other), {}, false};
+      task.status = zone_status::refused;
+    }
+  }
+
+  // Before anything is written: a zone whose converted file is no regular
+  // file (a symbolic link, a FIFO, a device) is refused, as what is there
+  // would be replaced by a file; -c is the way to a stream.
+  void refuse_converted_files_not_regular() {
+    for (zone_task& task : tasks_) {
+      if (task.status != zone_status::to_convert) continue;
+      const zone_job& job = task.job;
+      entry_kind kind = system_.kind_of_entry(directory_.open, job.converted_file_name);
+      if (!refused_as_not_regular(kind)) continue;
+      task.result = {0,
+                     job.zone_file_name + ": the converted file " + job.converted_file_name +
+                         " is " + not_regular_file(kind),
+                     {},
+                     false};
       task.status = zone_status::refused;
     }
   }

@@ -1,7 +1,8 @@
 // What a batch run settles before it converts any zone: each zone's file
 // names; that the converted files have a directory to go to, opened once;
 // the refusals (standard output, the report or a converted file that
-// would be a listed zone file); the zones --existing leaves out and
+// would be a listed zone file; a converted file or a table that is no
+// regular file); the zones --existing leaves out and
 // --no-clobber skips; the files killed runs left beside the converted
 // files; and, for --dry-run, what each zone would do.
 #pragma once
@@ -29,10 +30,11 @@ converted_files_directory directory_of_converted_files(const batch_settings& set
 // converted files looked for and (unless a dry run or --stdout) opened;
 // the zones whose zone file is not there; standard output and the report
 // refused when they are a listed zone file (or the report a converted
-// file); the report opened; then the zones whose converted file is a
-// listed zone file refused, and with --no-clobber those whose converted
-// file is there skipped. The message (without "zoneconv: ") when the run
-// cannot go on, else empty.
+// file), and the table when it is one or no regular file;
+// the report opened; then the zones whose converted file is a listed zone
+// file refused, with --no-clobber those whose converted file is there
+// skipped, and those whose converted file is no regular file refused. The
+// message (without "zoneconv: ") when the run cannot go on, else empty.
 std::string plan_run(system_interface& system, const batch_settings& settings,
                      converted_files_directory& directory, std::vector<zone_task>& tasks,
                      report_destination& report);

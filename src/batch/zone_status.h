@@ -15,10 +15,11 @@
 // file (no such entry, or a directory). failed: the conversion began and
 // did not end (a full disk, an empty zone file, a file that may not be
 // read). refused: found before any zone was converted to be one that
-// would destroy a zone file. unflushed: written, and its converted file
-// (or the table) took its name, but the directory could not be flushed:
-// its new name may not be on disk yet, and a crash could bring back the
-// earlier file; to convert again.
+// would destroy a zone file, or replace what is no regular file.
+// unflushed: written, and its converted file (or the table) took its
+// name, but the directory could not be flushed: its new name may not be
+// on disk yet, and a crash could bring back the earlier file; to convert
+// again.
 enum class zone_status {
   to_convert,
   converted,

@@ -20,6 +20,7 @@ protocol_step converted_file_replacement::hold_name() {
   if (change.interrupted()) return {{}, true};
   held_ = system_.hold_name(directory_, name_);
   if (held_.in_use) return {{}, false, true};
+  if (held_.not_regular != entry_kind::absent) return {{}, false, false, held_.not_regular};
   if (held_.error) return {std::move(held_.error)};
   if (held_.created) change.hold(held_file_kind::placeholder, directory_, name_);
   return {};

@@ -6,7 +6,8 @@
 // file; Windows renames with write-through and holds the directory open
 // instead of looking names up in it) the primitive says so, not this.
 //
-//   hold the name         hold_name            (as the dialogue holds it)
+//   hold the name         hold_name            (as the dialogue holds it;
+//                                              a regular file only)
 //   remove what was left  remove_unless_held   (files no writer holds)
 //   create beside         create_exclusive     (a name of its own, held)
 //   write, flush          write_file, flush_file
@@ -30,13 +31,17 @@
 #include "platform/system.h"
 
 // How a step of the protocol ended: done, refused by the system, stopped
-// by an interrupt, or refused because another writer holds the name.
+// by an interrupt, refused because another writer holds the name, or
+// because the name is no regular file (its kind), which is never replaced.
 struct [[nodiscard]] protocol_step {
   system_error error;
   bool interrupted = false;
   bool in_use = false;
+  entry_kind not_regular = entry_kind::absent;
 
-  bool done() const { return !error && !interrupted && !in_use; }
+  bool done() const {
+    return !error && !interrupted && !in_use && not_regular == entry_kind::absent;
+  }
 };
 
 // One converted file while a new one is written beside it to take its

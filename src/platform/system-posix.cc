@@ -100,6 +100,17 @@ file_kind kind_of(const struct stat& status) {
   return file_kind::unknown;
 }
 
+entry_kind entry_kind_in(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return entry_kind::regular;
+  if (S_ISDIR(status.st_mode)) return entry_kind::directory;
+  if (S_ISLNK(status.st_mode)) return entry_kind::symbolic_link;
+  if (S_ISFIFO(status.st_mode)) return entry_kind::fifo;
+  if (S_ISSOCK(status.st_mode)) return entry_kind::socket;
+  if (S_ISCHR(status.st_mode)) return entry_kind::character_device;
+  if (S_ISBLK(status.st_mode)) return entry_kind::block_device;
+  return entry_kind::other;
+}
+
 // Every byte, at position when one is given, else at the file's own.
 system_error write_all(int descriptor, const char* data, int32_t size,
                        std::optional<uint64_t> position = std::nullopt) {
@@ -178,6 +189,19 @@ bool still_there(place at, const struct stat& status) {
          same_file(named, status);
 }
 
+// What the name at its place is, not followed if a link.
+entry_kind kind_at(place at) {
+  struct stat status;
+  if (fstatat(at.directory, at.name, &status, AT_SYMLINK_NOFOLLOW) != 0) return entry_kind::absent;
+  return entry_kind_in(status);
+}
+
+name_hold not_held(entry_kind kind) {
+  name_hold refused;
+  refused.not_regular = kind;
+  return refused;
+}
+
 // The directory itself, opened to be listed or flushed: from the run's
 // open directory, or by its name.
 int open_directory_again(file_id directory, const std::string& directory_part) {
@@ -253,6 +277,11 @@ std::optional<file_identity> real_system::identity_of(const std::string& name) {
   struct stat status;
   if (refused_name(name) || stat(name.c_str(), &status) != 0) return std::nullopt;
   return identity_in(status);
+}
+
+entry_kind real_system::kind_of_entry(file_id directory, const std::string& name) {
+  if (refused_name(name)) return entry_kind::absent;
+  return kind_at(place_of(directory, name));
 }
 
 opened_file real_system::open_for_reading(const std::string& name) {
@@ -561,18 +590,30 @@ name_hold real_system::hold_name(file_id directory, const std::string& name) {
   }
   place at = place_of(directory, name);
   for (;;) {
-    // Without following a link, and without waiting for a pipe's reader.
+    // A device is never opened (a tape would rewind), nor a pipe.
+    if (entry_kind there = kind_at(at); refused_as_not_regular(there)) return not_held(there);
+    // Without following a link, and without waiting for a pipe's reader,
+    // should one have taken the name since.
     constexpr int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int descriptor = openat(at.directory, at.name, flags);
     held.created = descriptor < 0 && errno == ENOENT;
     if (held.created) descriptor = openat(at.directory, at.name, flags | O_CREAT | O_EXCL, 0666);
     if (descriptor < 0 && held.created && errno == EEXIST) continue;
-    if (descriptor < 0 && (errno == ELOOP || errno == ENXIO)) return {};  // a link; a pipe
+    if (descriptor < 0 && (errno == ELOOP || errno == ENXIO)) {
+      int why = errno;
+      if (entry_kind there = kind_at(at); refused_as_not_regular(there)) return not_held(there);
+      errno = why;
+    }
     if (descriptor < 0) return {no_file, open_failed(name), false, false};
     struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-      close(descriptor);  // a device or a pipe: nothing to hold
-      return {};
+    if (fstat(descriptor, &status) != 0) {
+      system_error error = failed();
+      close(descriptor);
+      return {no_file, std::move(error), false, false};
+    }
+    if (!S_ISREG(status.st_mode)) {
+      close(descriptor);
+      return not_held(entry_kind_in(status));
     }
     if (system_error error = lock_against_writers(descriptor)) {
       close(descriptor);

@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +23,7 @@
 
 #include "platform/error_codes.h"
 #include "platform/real_system.h"
+#include "platform/special_files_testing.h"
 #include "platform/system.h"
 #include "platform/unwritten_pages-posix.h"
 
@@ -197,6 +203,88 @@ TEST(PosixSystem, CachedDataGoOnlyWhenNoneWaitsToBeWritten) {
   EXPECT_TRUE(left_alone) << "a file still to be written lost its cached data or was started "
                              "on its way out, in each of "
                           << attempts << " attempts";
+}
+
+// The names of the entries of a directory that inotify saw opened since
+// the last call.
+std::vector<std::string> opened_entries(int watching) {
+  std::vector<std::string> names;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t length; (length = read(watching, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if ((event->mask & IN_OPEN) != 0 && event->len > 0) names.emplace_back(event->name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  return names;
+}
+
+// Only a regular file is held: a symbolic link (to a file, or dangling),
+// a FIFO (with a reader, which a write would reach), a socket and a
+// device are refused as what they are, by name or in the run's open
+// directory, and left as they are, never opened.
+TEST(PosixSystem, HoldRefusesWhatIsNoRegularFileUnopenedAndLeavesIt) {
+  struct kind_case {
+    const char* name;
+    entry_kind kind;
+    std::function<bool(const std::string&)> make;
+  };
+  int reader = -1;
+  const kind_case cases[] = {
+      {"fifo", entry_kind::fifo,
+       [&reader](const std::string& path) {
+         if (mkfifo(path.c_str(), 0666) != 0) return false;
+         reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         return reader >= 0;
+       }},
+      {"socket", entry_kind::socket, make_socket_file},
+      {"null", entry_kind::character_device, make_null_device},
+      {"link", entry_kind::symbolic_link,
+       [](const std::string& path) { return symlink("target", path.c_str()) == 0; }},
+      {"dangling", entry_kind::symbolic_link,
+       [](const std::string& path) { return symlink("nowhere", path.c_str()) == 0; }},
+  };
+  std::string directory =
+      std::filesystem::temp_directory_path().string() + "/hold-" + std::to_string(getpid()) + "/";
+  ASSERT_TRUE(std::filesystem::create_directory(directory));
+  std::ofstream(directory + "target") << "kept";
+  real_system system;
+  opened_file opened = system.open_directory(directory);
+  ASSERT_FALSE(opened.error) << opened.error.reason;
+  for (const kind_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = directory + c.name;
+    if (!c.make(path)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << std::strerror(errno) << "\n";
+      continue;
+    }
+    struct stat before;
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    int watching = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watching, directory.c_str(), IN_OPEN), 0);
+    EXPECT_EQ(system.kind_of_entry(no_file, path), c.kind);
+    for (file_id in : {no_file, opened.handle}) {
+      name_hold held = system.hold_name(in, path);
+      EXPECT_EQ(held.handle, no_file);
+      EXPECT_EQ(held.not_regular, c.kind);
+      EXPECT_FALSE(held.error) << held.error.reason;
+      EXPECT_FALSE(held.created);
+      system.release_name(in, held, path);
+    }
+    EXPECT_EQ(opened_entries(watching), std::vector<std::string>());
+    close(watching);
+    struct stat after;
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+  if (reader >= 0) close(reader);
+  (void)system.close_file(opened.handle);
+  std::ifstream target(directory + "target");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept");
+  EXPECT_FALSE(std::filesystem::exists(directory + "nowhere"));
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

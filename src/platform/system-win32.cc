@@ -71,6 +71,40 @@ std::optional<file_identity> identity_of_handle(HANDLE handle) {
 // A zero byte would cut the name short and name another file.
 bool holds_zero_byte(const std::string& name) { return name.find('\0') != std::string::npos; }
 
+// What an open handle is: a device or a pipe by its type; on a disk, a
+// symbolic link or a junction by its reparse tag (other reparse points,
+// such as a cloud file's, are the files they hold), a directory, or a
+// regular file.
+entry_kind kind_of_open(HANDLE handle) {
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      break;
+    case FILE_TYPE_CHAR:
+      return entry_kind::character_device;
+    case FILE_TYPE_PIPE:
+      return entry_kind::fifo;
+    default:
+      return entry_kind::other;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tagged{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tagged, sizeof tagged)) {
+    return entry_kind::regular;
+  }
+  if ((tagged.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      (tagged.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
+       tagged.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT)) {
+    return entry_kind::symbolic_link;
+  }
+  if ((tagged.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return entry_kind::directory;
+  return entry_kind::regular;
+}
+
+name_hold not_held(entry_kind kind) {
+  name_hold refused;
+  refused.not_regular = kind;
+  return refused;
+}
+
 // Every byte, at position when one is given, else at the file's own.
 system_error write_all(file_id file, const char* data, int32_t size,
                        std::optional<uint64_t> position = std::nullopt) {
@@ -180,6 +214,19 @@ std::optional<file_identity> real_system::identity_of(const std::string& name) {
   std::optional<file_identity> identity = identity_of_handle(file);
   CloseHandle(file);
   return identity;
+}
+
+entry_kind real_system::kind_of_entry(file_id /*directory*/, const std::string& name) {
+  if (holds_zero_byte(name)) return entry_kind::absent;
+  // Opened for its attributes alone, a link as itself: a device or a pipe
+  // is told only by what is opened.
+  HANDLE file = CreateFileA(
+      name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return entry_kind::absent;
+  entry_kind kind = kind_of_open(file);
+  CloseHandle(file);
+  return kind;
 }
 
 opened_file real_system::open_for_reading(const std::string& name) {
@@ -354,11 +401,17 @@ name_hold real_system::hold_name(file_id /*directory*/, const std::string& name)
     return held;
   }
   for (;;) {
+    // A device or a pipe is not opened for writing, nor a link followed.
+    if (entry_kind there = kind_of_entry(no_file, name); refused_as_not_regular(there)) {
+      return not_held(there);
+    }
     // Written by no one else meanwhile, as the dialogue's sharing holds
     // its file; removable, so that an interrupt can take away one made.
+    // A link that took the name since is opened as itself, and refused.
     auto open_with = [&](DWORD disposition) {
       return CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
     };
     HANDLE file = open_with(OPEN_EXISTING);
     held.created = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -372,9 +425,9 @@ name_hold real_system::hold_name(file_id /*directory*/, const std::string& name)
       held.created = false;
       return held;
     }
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-      CloseHandle(file);  // a device: nothing to hold
-      return {};
+    if (entry_kind opened = kind_of_open(file); opened != entry_kind::regular) {
+      CloseHandle(file);
+      return not_held(opened);
     }
     held.handle = id_of(file);
     return held;

@@ -156,6 +156,29 @@ TEST_F(WindowsSystem, CreatingAnyNameOfTheOpenZoneFileIsRefusedAndLeavesIt) {
   (void)system.close_file(zone.handle);
 }
 
+// Only a regular file is held: the null device is refused as what it is,
+// a file and a new name are held; each entry's kind as the hold sees it.
+TEST_F(WindowsSystem, HoldRefusesADeviceAndHoldsAFile) {
+  write("z001", "x");
+  std::filesystem::create_directory(path("z002"));
+  EXPECT_EQ(system.kind_of_entry(no_file, path("z001")), entry_kind::regular);
+  EXPECT_EQ(system.kind_of_entry(no_file, path("z002")), entry_kind::directory);
+  EXPECT_EQ(system.kind_of_entry(no_file, path("z003")), entry_kind::absent);
+  EXPECT_EQ(system.kind_of_entry(no_file, "NUL"), entry_kind::character_device);
+  name_hold device = system.hold_name(no_file, "NUL");
+  EXPECT_EQ(device.handle, no_file);
+  EXPECT_EQ(device.not_regular, entry_kind::character_device);
+  EXPECT_FALSE(device.error) << device.error.reason;
+  for (const char* name : {"z001", "z003"}) {
+    name_hold file = system.hold_name(no_file, path(name));
+    EXPECT_NE(file.handle, no_file) << name;
+    EXPECT_EQ(file.not_regular, entry_kind::absent) << name;
+    system.release_name(no_file, file, path(name));
+  }
+  EXPECT_EQ(read("z001"), "x");
+  EXPECT_FALSE(std::filesystem::exists(path("z003")));
+}
+
 TEST_F(WindowsSystem, LettersFollowTheAnsiCodePage) {
   std::string e_acute = spelled_in_ansi_character_set(U'\u00E9');
   switch (GetACP()) {

@@ -41,6 +41,27 @@ enum class file_kind { disk, character_device, pipe, unknown };
 
 enum class standard_stream { input, output, error };
 
+// What a directory entry is, a symbolic link as itself rather than what it
+// designates; absent when there is no entry (or it cannot be looked at).
+enum class entry_kind {
+  absent,
+  regular,
+  directory,
+  symbolic_link,
+  fifo,
+  socket,
+  character_device,
+  block_device,
+  other
+};
+
+// Whether a converted file may never take the place of an entry of this
+// kind: anything but a regular file, a directory (which the system
+// refuses in its own words) and no entry at all.
+constexpr bool refused_as_not_regular(entry_kind kind) {
+  return kind != entry_kind::absent && kind != entry_kind::regular && kind != entry_kind::directory;
+}
+
 // Every result is to be looked at: a failure is only ever a result.
 
 // A read: the bytes moved, or the failure of a refused request.
@@ -96,6 +117,10 @@ struct [[nodiscard]] name_hold {
   system_error error;
   bool in_use = false;   // another writer holds it (error 32)
   bool created = false;  // there was no file: the hold made it, empty
+  // What is at the name when it is no regular file (a symbolic link, a
+  // pipe, a device, a socket), which is then neither held nor to be
+  // replaced; absent otherwise.
+  entry_kind not_regular = entry_kind::absent;
 };
 
 // The program's own executable: its full file name and its load base.
@@ -125,6 +150,10 @@ class system_interface {
   // The identity of the file name designates, following links; nothing
   // when there is no such file.
   virtual std::optional<file_identity> identity_of(const std::string& name) = 0;
+  // What the entry of name is, its last component not followed when it is
+  // a symbolic link (its directory part is): looked up in directory as the
+  // directory calls below look names up, no_file for the whole name.
+  virtual entry_kind kind_of_entry(file_id directory, const std::string& name) = 0;
 
   // Opens an existing file for reading only; others may go on reading and
   // writing it.
@@ -225,9 +254,11 @@ class system_interface {
   // Holds name against other writers, as the dialogue holds the converted
   // file it writes: the file of that name is opened for writing without
   // being changed (so a file the dialogue may not write is refused as the
-  // dialogue refuses it), or made empty when there is none. A name that is
-  // a symbolic link, a pipe or a device is not held (handle no_file, no
-  // error): what takes its place is the link or the node itself.
+  // dialogue refuses it), or made empty when there is none. Only a regular
+  // file is held: a name that is a symbolic link (dangling or not), a
+  // pipe, a socket or a device is refused (handle no_file, not_regular its
+  // kind, no error), looked at without being opened where the system can
+  // tell, and left as it is.
   virtual name_hold hold_name(file_id directory, const std::string& name) = 0;
   // Lets the name go: a file the hold made is removed while it is still
   // the one made, and the hold's handle closed.

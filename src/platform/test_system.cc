@@ -270,6 +270,27 @@ std::optional<file_identity> test_system::identity_of(const std::string& name) {
   return file_identity{0, reinterpret_cast<uintptr_t>(found->second.get())};
 }
 
+entry_kind test_system::kind_of_entry(file_id /*directory*/, const std::string& name) {
+  auto held = hold();
+  if (links.contains(name)) return entry_kind::symbolic_link;
+  auto found = files.find(name);
+  if (found == files.end()) {
+    return identity_of(name) ? entry_kind::directory : entry_kind::absent;
+  }
+  if (found->second->directory) return entry_kind::directory;
+  switch (found->second->kind) {
+    case file_kind::character_device:
+      return entry_kind::character_device;
+    case file_kind::pipe:
+      return entry_kind::fifo;
+    case file_kind::disk:
+      return entry_kind::regular;
+    case file_kind::unknown:
+      break;
+  }
+  return entry_kind::other;
+}
+
 bool test_system::directory_usable(file_id directory) const {
   auto found = open.find(directory);
   return directory == no_file || (found != open.end() && found->second.target == nullptr);
@@ -338,6 +359,11 @@ name_hold test_system::hold_name(file_id directory, const std::string& name) {
   if (!directory_usable(directory)) return {no_file, error_of(error_invalid_handle), false, false};
   if (system_error error = operation("claim " + name)) {
     return {no_file, std::move(error), false, false};
+  }
+  if (entry_kind there = kind_of_entry(directory, name); refused_as_not_regular(there)) {
+    name_hold refused;
+    refused.not_regular = there;
+    return refused;
   }
   auto found = files.find(name);
   if (found != files.end() && (found->second->directory || found->second->read_only)) {

@@ -38,6 +38,10 @@ struct test_system : system_interface {
   // A name ending in a separator ("out/") names a directory that is there,
   // unless it is one of these.
   std::set<std::string> missing_directories;
+  // The names that are symbolic links, each with its target's name. A
+  // link is a name in files too, on its target's file, unless it dangles:
+  // lookups that follow links find that file.
+  std::map<std::string, std::string> links;
 
   // Standard input: each read returns the next piece (cut to the size
   // asked); when none is left, reads return no bytes.
@@ -114,6 +118,8 @@ struct test_system : system_interface {
   open_file_facts facts_of(file_id id) override;
   directory_entry find_entry(const std::string& name) override;
   std::optional<file_identity> identity_of(const std::string& name) override;
+  // By the file's directory flag and kind (a pipe is a FIFO), or links.
+  entry_kind kind_of_entry(file_id directory, const std::string& name) override;
   opened_file open_for_reading(const std::string& name) override;
   opened_file create_for_writing(const std::string& name, file_id keep) override;
   transfer read_file(file_id id, void* buffer, int32_t size) override;
