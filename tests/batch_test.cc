@@ -2116,6 +2116,42 @@ TEST(FitsFiles, EveryHduHoldsTheSumOfItsDataAndSumsToMinusZero) {
   }
 }
 
+// A table that is a directory, and an output file that a zone file's
+// dangling link points at (converting it would read the output back),
+// are refused before anything is written.
+TEST(IntoTable, TableThatIsADirectoryOrADanglingZoneLinksTargetIsRefused) {
+  struct refusal_case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const refusal_case cases[] = {
+      {{"--into", "out/", "--format", "fits", "1"},
+       "zoneconv: the table out/ is a directory; no zone converted\n"},
+      {{"--into", "out", "--format", "csv", "1"},
+       "zoneconv: the table out is a directory; no zone converted\n"},
+      {{"--into", "out/cat.fits", "1,2"},
+       "zoneconv: the table out/cat.fits is the listed zone file in/z002; no zone converted\n"},
+      {{"-f", "out/", "2"},
+       "zoneconv: in/z002: the converted file out/002 is the zone file itself\n"
+       "zoneconv: 0 of 1 zone converted, 0 stars; not converted: 2\n"},
+  };
+  for (const refusal_case& c : cases) {
+    SCOPED_TRACE(c.errors);
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(2));
+    const char* target = c.arguments[0] == "-f" ? "../out/002" : "../out/cat.fits";
+    ASSERT_EQ(symlink(target, (dir / "in/z002").c_str()), 0);
+    std::vector<std::string> arguments = {"-p", "in/"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    run_result run = run_batch(dir, arguments);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+  }
+}
+
 TEST(IntoTable, UsageErrors) {
   temp_directory dir;
   make_directories(dir);

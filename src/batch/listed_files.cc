@@ -2,9 +2,24 @@
 
 #include <string_view>
 
+namespace {
+
+// The most links followed from one name, as Linux follows them.
+constexpr int most_links = 40;
+
+}  // namespace
+
 void listed_files::add(const std::string& name, std::size_t number) {
   if (auto identity = system_.identity_of(name)) by_identity_.emplace(*identity, number);
-  if (auto where = place_of(name)) by_place_.emplace(std::move(*where), number);
+  // A symbolic link is also the file where its target would be made, there
+  // or not yet (a link that dangles): each name of a chain of links.
+  std::string named = name;
+  for (int links = 0; links <= most_links; ++links) {
+    if (auto where = place_of(named)) by_place_.emplace(std::move(*where), number);
+    std::optional<std::string> target = system_.link_target(named);
+    if (!target) break;
+    named = std::move(*target);
+  }
 }
 
 std::optional<std::size_t> listed_files::find(const std::string& name) const {

@@ -1,8 +1,9 @@
 // The files a run names, found again under any other name: by identity
 // where the file is there (another spelling, a hard or a symbolic link),
 // and by place where it may not be there yet (its directory by identity,
-// its last component as the file system compares names), so that a name
-// is known as one of them before any of them is written.
+// its last component as the file system compares names; a symbolic link
+// that dangles at the place of its target too), so that a name is known
+// as one of them before any of them is written.
 #pragma once
 
 #include <cstddef>

@@ -91,7 +91,7 @@ class planner {
 
   // A table that would be one of the listed zone files, there or not
   // yet, stops the run: it would be read as a zone while it is written.
-  // So does one whose name is no regular file.
+  // So does one whose name is a directory, or no regular file.
   std::string table_refusal() {
     const std::string& table = settings_.into;
     if (std::optional<std::size_t> listed = zone_files().find(table)) {
@@ -99,6 +99,9 @@ class planner {
              tasks_[*listed].job.zone_file_name + "; no zone converted";
     }
     entry_kind kind = system_.kind_of_entry(directory_.open, table);
+    if (kind == entry_kind::directory || last_path_component(table).empty()) {
+      return "the table " + table + " is a directory; no zone converted";
+    }
     if (!refused_as_not_regular(kind)) return {};
     return "the table " + table + " is " + not_regular_file(kind) + "; no zone converted";
   }

@@ -30,7 +30,7 @@ converted_files_directory directory_of_converted_files(const batch_settings& set
 // converted files looked for and (unless a dry run or --stdout) opened;
 // the zones whose zone file is not there; standard output and the report
 // refused when they are a listed zone file (or the report a converted
-// file), and the table when it is one or no regular file;
+// file), and the table when it is one, a directory or no regular file;
 // the report opened; then the zones whose converted file is a listed zone
 // file refused, with --no-clobber those whose converted file is there
 // skipped, and those whose converted file is no regular file refused. The

@@ -22,6 +22,7 @@ class real_system final : public system_interface {
   directory_entry find_entry(const std::string& name) override;
   std::optional<file_identity> identity_of(const std::string& name) override;
   entry_kind kind_of_entry(file_id directory, const std::string& name) override;
+  std::optional<std::string> link_target(const std::string& name) override;
   opened_file open_for_reading(const std::string& name) override;
   opened_file create_for_writing(const std::string& name, file_id keep) override;
   transfer read_file(file_id file, void* buffer, int32_t size) override;

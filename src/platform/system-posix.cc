@@ -284,6 +284,22 @@ entry_kind real_system::kind_of_entry(file_id directory, const std::string& name
   return kind_at(place_of(directory, name));
 }
 
+std::optional<std::string> real_system::link_target(const std::string& name) {
+  if (refused_name(name)) return std::nullopt;
+  // A target that fills the buffer may be longer: read again into more.
+  std::string target(256, '\0');
+  for (;;) {
+    ssize_t length = readlink(name.c_str(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      if (target.starts_with('/')) return target;
+      return name.substr(0, name.size() - last_path_component(name).size()) + target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
 opened_file real_system::open_for_reading(const std::string& name) {
   if (refused_name(name)) return failed_open(refused());
   int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);

@@ -229,6 +229,12 @@ entry_kind real_system::kind_of_entry(file_id /*directory*/, const std::string& 
   return kind;
 }
 
+// The target of a Windows link is in its reparse data, which the program
+// does not read.
+std::optional<std::string> real_system::link_target(const std::string& /*name*/) {
+  return std::nullopt;
+}
+
 opened_file real_system::open_for_reading(const std::string& name) {
   if (holds_zero_byte(name)) return failed_open(error_of(ERROR_PATH_NOT_FOUND));
   // Others may go on reading and writing it, but not delete or rename it.

@@ -154,6 +154,11 @@ class system_interface {
   // a symbolic link (its directory part is): looked up in directory as the
   // directory calls below look names up, no_file for the whole name.
   virtual entry_kind kind_of_entry(file_id directory, const std::string& name) = 0;
+  // The target of the symbolic link name, named from where the program
+  // runs (a relative target behind the link's directory part); nothing
+  // when name is no symbolic link, or where the system cannot tell
+  // (Windows: the batch then finds no file by a link that dangles).
+  virtual std::optional<std::string> link_target(const std::string& name) = 0;
 
   // Opens an existing file for reading only; others may go on reading and
   // writing it.

@@ -291,6 +291,13 @@ entry_kind test_system::kind_of_entry(file_id /*directory*/, const std::string& 
   return entry_kind::other;
 }
 
+std::optional<std::string> test_system::link_target(const std::string& name) {
+  auto held = hold();
+  auto found = links.find(name);
+  if (found == links.end()) return std::nullopt;
+  return found->second;
+}
+
 bool test_system::directory_usable(file_id directory) const {
   auto found = open.find(directory);
   return directory == no_file || (found != open.end() && found->second.target == nullptr);

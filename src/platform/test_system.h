@@ -120,6 +120,7 @@ struct test_system : system_interface {
   std::optional<file_identity> identity_of(const std::string& name) override;
   // By the file's directory flag and kind (a pipe is a FIFO), or links.
   entry_kind kind_of_entry(file_id directory, const std::string& name) override;
+  std::optional<std::string> link_target(const std::string& name) override;
   opened_file open_for_reading(const std::string& name) override;
   opened_file create_for_writing(const std::string& name, file_id keep) override;
   transfer read_file(file_id id, void* buffer, int32_t size) override;
