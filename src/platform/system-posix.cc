@@ -320,8 +320,13 @@ opened_file real_system::create_for_writing(const std::string& name, file_id kee
   if (fstat(static_cast<int>(keep), &kept) == 0 && same_file(kept, status)) {
     return close_and_fail(descriptor, failed_as(EBUSY, error_sharing_violation));
   }
-  if (system_error error = lock_against_writers(descriptor)) {
-    return close_and_fail(descriptor, std::move(error));
+  // Only a disk file is held: a device or a pipe holds no bytes another
+  // writer could mix with these, and two runs that each write a report to
+  // /dev/null must not refuse each other.
+  if (S_ISREG(status.st_mode)) {
+    if (system_error error = lock_against_writers(descriptor)) {
+      return close_and_fail(descriptor, std::move(error));
+    }
   }
   // A batch conversion that held the file while this one opened it may
   // have put another in its place since: writing this one would be lost.

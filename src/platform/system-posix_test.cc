@@ -287,4 +287,27 @@ TEST(PosixSystem, HoldRefusesWhatIsNoRegularFileUnopenedAndLeavesIt) {
   std::filesystem::remove_all(directory);
 }
 
+// A disk file opened for writing is held against a second writer; a
+// device is not, so that runs writing to /dev/null do not refuse each
+// other.
+TEST(PosixSystem, OnlyADiskFileOpenedForWritingIsHeldAgainstOtherWriters) {
+  std::string file =
+      std::filesystem::temp_directory_path().string() + "/held-" + std::to_string(getpid());
+  real_system system;
+  for (const std::string& name : {std::string("/dev/null"), file}) {
+    SCOPED_TRACE(name);
+    opened_file first = system.create_for_writing(name, no_file);
+    ASSERT_FALSE(first.error) << first.error.reason;
+    opened_file second = system.create_for_writing(name, no_file);
+    if (name == file) {
+      EXPECT_EQ(second.error.code, error_sharing_violation);
+    } else {
+      EXPECT_FALSE(second.error) << second.error.reason;
+      (void)system.close_file(second.handle);
+    }
+    (void)system.close_file(first.handle);
+  }
+  std::filesystem::remove(file);
+}
+
 }  // namespace

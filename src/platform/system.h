@@ -163,8 +163,8 @@ class system_interface {
   // Opens an existing file for reading only; others may go on reading and
   // writing it.
   virtual opened_file open_for_reading(const std::string& name) = 0;
-  // Creates or empties a file for writing only, holding it against other
-  // writers (a lock on POSIX, the file's sharing on Windows). Refused with
+  // Creates or empties a file for writing only, holding a disk file
+  // against other writers (a lock on POSIX, the file's sharing on Windows). Refused with
   // error 32 when the name is the file `keep` is open on, before anything
   // is emptied. Only a disk file is emptied. Leaves nothing open on failure.
   virtual opened_file create_for_writing(const std::string& name, file_id keep) = 0;
