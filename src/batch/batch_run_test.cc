@@ -669,6 +669,40 @@ TEST(BatchRun, IntoATableItsOwnFailureAtTheEndLeavesNoZoneConverted) {
   }
 }
 
+// A table stopped before any zone (no room for it; its start not
+// written) still leaves its report, every zone failed for the table's
+// reason, and the earlier table as it was.
+TEST(BatchRun, IntoATableStoppedBeforeAnyZoneStillReportsEachZone) {
+  const std::pair<std::string, int32_t> failures[] = {
+      {"reserve cat.fits.zoneconv-1", error_disk_full},
+      {"write file cat.fits.zoneconv-1", error_io_device},
+  };
+  for (const auto& [operation, code] : failures) {
+    SCOPED_TRACE(operation);
+    test_system system;
+    system.failures[{operation, 1}] = code;
+    system.add_file("cat.fits", "an earlier table");
+    system.add_file("in/z001", worked_example_zone(2));
+    system.add_file("in/z002", worked_example_zone(3));
+    batch_settings settings;
+    settings.pathz = "in/";
+    settings.into = "cat.fits";
+    settings.format = output_format::fits;
+    settings.report = "r.tsv";
+    settings.zones = {1, 2};
+    EXPECT_EQ(run_batch(system, settings), 1);
+    std::string reason = "cat.fits: " + test_system::error_of(code).reason;
+    EXPECT_EQ(system.error_output, lines({"zoneconv: " + reason + "; no zone converted"}));
+    EXPECT_EQ(system.contents("r.tsv"),
+              lines({"zone\tzone_file\tconverted_file\tstars\tstatus\treason",
+                     "1\tin/z001\tcat.fits\t\tfailed\t" + reason,
+                     "2\tin/z002\tcat.fits\t\tfailed\t" + reason}));
+    EXPECT_EQ(system.contents("cat.fits"), "an earlier table");
+    EXPECT_EQ(system.files.size(), 4u);
+    EXPECT_EQ(system.open_files(), 0);
+  }
+}
+
 // A name that becomes no regular file after the run looked (a FIFO made,
 // a link put there) is refused when it is held, before anything is made
 // beside it, and left as it is: a converted file's zone fails, a table
