@@ -577,17 +577,18 @@ TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
       // A handler that waits for what cannot end leaves the program
       // running: it is killed, and the test ends.
       run_result result = finish_program(child, 5);
-      ASSERT_NE(result.signal, SIGKILL)
-          << "-j " << jobs << " run " << run << " hung after signal " << signal_number;
+      std::string what = "-j " + std::string(jobs) + " run " + std::to_string(run) +
+                         " with signal " + std::to_string(signal_number) + ": " +
+                         how_it_ended(result);
+      ASSERT_NE(result.signal, SIGKILL) << what << ": it hung";
       if (result.signal != 0) {
-        EXPECT_EQ(result.signal, signal_number) << "-j " << jobs << " run " << run;
+        EXPECT_EQ(result.signal, signal_number) << what;
         ++interrupted;
       } else {
-        EXPECT_EQ(result.exit_status, 0) << "-j " << jobs << " run " << run;
+        EXPECT_EQ(result.exit_status, 0) << what;
       }
       std::vector<std::string> left = files_not_converted(dir / "out");
-      ASSERT_TRUE(left.empty()) << "-j " << jobs << " run " << run << " with signal "
-                                << signal_number << " left " << left.size() << " files, "
+      ASSERT_TRUE(left.empty()) << what << "; left " << left.size() << " files, "
                                 << (left.empty() ? std::string() : left.front());
     }
     EXPECT_GT(interrupted, 10) << "-j " << jobs

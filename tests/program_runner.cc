@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,8 +11,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -71,6 +74,13 @@ void limit(int resource, long bytes) {
   arguments.push_back(nullptr);
   execve(program.c_str(), arguments.data(), environment.data());
   _exit(122);
+}
+
+// The file that each program start_program_in started writes its
+// standard error to, until finish_program reads it.
+std::map<pid_t, std::string>& errors_of_started() {
+  static std::map<pid_t, std::string> files;
+  return files;
 }
 
 void record_end(int status, run_result& result) {
@@ -254,27 +264,57 @@ pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>
                        const std::string& preload, const std::vector<std::string>& environment,
                        const std::vector<int>& ignored_signals) {
   hold_standard_descriptors();
+  // A file of its own for each, as a test may run two at once in one
+  // directory.
+  static int started = 0;
+  std::string errors = dir / (".stderr-started-" + std::to_string(++started));
+  write_file(errors, "");
+  // A test may signal the child at once: held back until the child's
+  // signals are at their default action, since one that came before would
+  // meet the tests' own (a background job ignores SIGINT) and be lost.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
   pid_t child = fork();
-  if (child < 0) fail("fork");
   if (child == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(120);
-    for (int descriptor : {0, 1, 2}) redirect(descriptor, "/dev/null", O_RDWR);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    limit(RLIMIT_CORE, 0);  // SIGQUIT would leave one
-    // Not as the tests were started (a background job ignores SIGINT).
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
       (void)signal(signal_number, SIG_DFL);
     }
     for (int signal_number : ignored_signals) (void)signal(signal_number, SIG_IGN);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    for (int descriptor : {0, 1}) redirect(descriptor, "/dev/null", O_RDWR);
+    redirect(2, errors, O_WRONLY | O_TRUNC);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    limit(RLIMIT_CORE, 0);  // SIGQUIT would leave one
     exec_program(program_path(), "C", arguments, preload, environment);
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (child < 0) fail("fork");
+  errors_of_started()[child] = errors;
   return child;
 }
 
 run_result finish_program(pid_t child, int seconds) {
   run_result result;
   record_end(wait_or_kill(child, seconds * 20), result);
+  auto errors = errors_of_started().find(child);
+  if (errors != errors_of_started().end()) {
+    result.errors = read_file(errors->second);
+    std::error_code ignored;
+    std::filesystem::remove(errors->second, ignored);
+    errors_of_started().erase(errors);
+  }
   return result;
+}
+
+std::string how_it_ended(const run_result& result) {
+  std::string said = result.exited ? "exit status " + std::to_string(result.exit_status)
+                                   : "signal " + std::to_string(result.signal) + " (" +
+                                         strsignal(result.signal) + ")";
+  return said + (result.errors.empty() ? ", nothing on standard error"
+                                       : ", standard error: " + result.errors);
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

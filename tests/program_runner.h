@@ -58,17 +58,22 @@ std::string program_path();
 
 run_result run_program_in(const temp_directory& dir, const run_options& options);
 
-// Starts the program in dir with these arguments and its standard streams
-// on /dev/null (and no core file), every signal at its default action but
-// those given, which it starts with ignored, and leaves it running;
-// finish_program waits for its end (a minute at most, or the seconds
-// given, then kills it with SIGKILL). A library to preload and more
+// Starts the program in dir with these arguments, its standard input and
+// output on /dev/null, its standard error to a file (and no core file),
+// every signal at its default action but those given, which it starts
+// with ignored, and leaves it running; finish_program waits for its end (a
+// minute at most, or the seconds given, then kills it with SIGKILL) and
+// gives what it wrote to standard error. A library to preload and more
 // NAME=VALUE settings may be given.
 pid_t start_program_in(const temp_directory& dir, const std::vector<std::string>& arguments,
                        const std::string& preload = "",
                        const std::vector<std::string>& environment = {},
                        const std::vector<int>& ignored_signals = {});
 run_result finish_program(pid_t child, int seconds = 60);
+
+// How a run ended, for a failure's message: its exit status or signal,
+// and what it wrote to standard error.
+std::string how_it_ended(const run_result& result);
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
