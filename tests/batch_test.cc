@@ -546,6 +546,43 @@ TEST(Batch, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
   EXPECT_EQ(read_file(dir / "out/001"), worked_example_lines(200000));
 }
 
+// Whether the process has set its own action for the signal yet, as
+// /proc shows it.
+bool sets_its_own_action(pid_t process, int signal_number) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  uint64_t bit = uint64_t{1} << (signal_number - 1);
+  for (std::string line; std::getline(status, line);) {
+    if ((line.starts_with("SigIgn:") || line.starts_with("SigCgt:")) &&
+        (std::stoull(line.substr(7), nullptr, 16) & bit) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The report, a FIFO, holds the run in its start, where no file is held
+// yet, until a reader comes: a SIGPIPE or SIGXFSZ sent then ends the run
+// as every other ending signal does.
+TEST(Batch, APipeOrFileSizeSignalSentBeforeAnyFileEndsTheRun) {
+  for (int signal_number : {SIGPIPE, SIGXFSZ}) {
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(1));
+    ASSERT_EQ(mkfifo((dir / "r.tsv").c_str(), 0666), 0);
+    pid_t child =
+        start_program_in(dir, {"-q", "--report", "r.tsv", "-p", "in/", "-f", "out/", "1"});
+    EXPECT_TRUE(comes_true([&] { return sets_its_own_action(child, signal_number); }))
+        << strsignal(signal_number);
+    kill(child, signal_number);
+    // A run that the signal left going is let go on.
+    int reader = open((dir / "r.tsv").c_str(), O_RDONLY | O_NONBLOCK);
+    run_result run = finish_program(child, 10);
+    if (reader >= 0) close(reader);
+    EXPECT_EQ(run.signal, signal_number) << strsignal(signal_number) << ": " << how_it_ended(run);
+    EXPECT_FALSE(file_exists(dir / "out/001")) << strsignal(signal_number);
+  }
+}
+
 TEST(Batch, NoSignalAtAnyMomentLeavesAFileBehind) {
   temp_directory dir;
   make_directories(dir);

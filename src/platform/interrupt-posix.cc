@@ -12,7 +12,7 @@
 // the system sends the program itself when it writes a pipe with no reader
 // or beyond the file-size limit, leave that write to fail, as the program
 // wants it to; sent by another process, they end the program like the
-// others.
+// others, from its start on (fail_own_writes_instead_of_ending).
 //
 // The faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) and
 // SIGABRT, when the program itself caused them, come from a program that
@@ -88,6 +88,16 @@ void remove_held_file(file_id directory, const char* name, const char* component
   }
 }
 
+// Until the files are held: SIGPIPE and SIGXFSZ of the program's own
+// writes are left to fail them; sent by another process, they end the
+// program, as every other ending signal does then by its default action.
+extern "C" void end_unless_sent_by_the_program(int signal_number, siginfo_t* info,
+                                               void* /*context*/) {
+  if (info != nullptr && sent_by_the_program(*info)) return;
+  (void)signal(signal_number, SIG_DFL);
+  (void)raise(signal_number);  // comes when the handler returns
+}
+
 extern "C" void remove_held_files_and_end(int signal_number, siginfo_t* info, void* /*context*/) {
   bool from_the_program = info != nullptr && sent_by_the_program(*info);
   if (from_the_program && (signal_number == SIGPIPE || signal_number == SIGXFSZ)) return;
@@ -120,6 +130,15 @@ void remove_held_files_when_interrupted() {
 }
 
 void remove_held_files_now() { remove_held_files(remove_held_file, false); }
+
+void fail_own_writes_instead_of_ending() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_sigaction = end_unless_sent_by_the_program;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGPIPE, SIGXFSZ}) (void)sigaction(signal_number, &action, nullptr);
+}
 
 void hold_interrupts_on_this_thread() {
   sigset_t set = interrupt_set();

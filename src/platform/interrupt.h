@@ -66,6 +66,11 @@ void remove_held_files(void (*remove)(file_id directory, const char* name, const
 enum class handshake_side { change, handler };
 extern void (*between_handshake_steps)(handshake_side side);
 
+// On POSIX, for the real system from the program's start: SIGPIPE and
+// SIGXFSZ that the program's own writes cause fail those writes instead
+// of ending it; sent by another process, they end it.
+void fail_own_writes_instead_of_ending();
+
 // Each system's own part, for interrupt.cc: keeping this thread's
 // interrupts waiting and letting them come again, and a short wait.
 void hold_interrupts_on_this_thread();

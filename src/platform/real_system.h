@@ -9,8 +9,9 @@ class real_system final : public system_interface {
  public:
   // Takes standard input and output as they are when the program starts.
   // On POSIX it also holds a closed standard descriptor so that no file the
-  // program opens can take its place, and ignores SIGPIPE and SIGXFSZ: a
-  // closed pipe or a file-size limit must come back as a failed write.
+  // program opens can take its place, and lets SIGPIPE and SIGXFSZ of its
+  // own writes pass: a closed pipe or a file-size limit must come back as
+  // a failed write (sent by another process, they end the program).
   // Make it before anything else is opened, and before a second thread
   // starts. Its calls keep to the threads of system.h: each is a few
   // requests to the system on the caller's own files, and it holds no state

@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "platform/error_codes.h"
+#include "platform/interrupt.h"
 #include "platform/real_system.h"
 #include "platform/temporary_name.h"
 #include "platform/unwritten_pages-posix.h"
@@ -237,8 +238,7 @@ real_system::real_system()
     : standard_input_(hold_if_closed(STDIN_FILENO) ? STDIN_FILENO : no_file),
       standard_output_(hold_if_closed(STDOUT_FILENO) ? STDOUT_FILENO : no_file),
       standard_error_(hold_if_closed(STDERR_FILENO) ? STDERR_FILENO : no_file) {
-  (void)std::signal(SIGPIPE, SIG_IGN);
-  (void)std::signal(SIGXFSZ, SIG_IGN);
+  fail_own_writes_instead_of_ending();
 }
 
 file_id real_system::standard_handle(standard_stream stream) {

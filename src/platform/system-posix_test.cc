@@ -64,8 +64,8 @@ uintptr_t mapped_start_of_program() {
   return 0;
 }
 
-// Making a real_system also ignores SIGPIPE and SIGXFSZ in this test
-// program; none of its tests depends on them.
+// Making a real_system also sets this test program's SIGPIPE and SIGXFSZ
+// to fail its own writes; none of its tests depends on them.
 TEST(PosixSystem, LoadBaseIsWhereTheProgramsFileIsMapped) {
   uintptr_t mapped = mapped_start_of_program();
   if (mapped == 0) GTEST_SKIP() << "no /proc/self/maps";
