@@ -161,48 +161,73 @@ std::size_t cached_pages(int descriptor, std::size_t size) {
 // A file of the test's own in the current directory, removed at the end
 // whatever happens.
 struct scratch_file {
-  std::string name = "cached-data-" + std::to_string(getpid());
-  int descriptor = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  explicit scratch_file(const std::string& kind)
+      : name("cached-data-" + kind + "-" + std::to_string(getpid())),
+        descriptor(open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {}
   ~scratch_file() {
     if (descriptor >= 0) close(descriptor);
     unlink(name.c_str());
   }
+  scratch_file(const scratch_file&) = delete;
+  scratch_file& operator=(const scratch_file&) = delete;
+  std::string name;
+  int descriptor;
 };
+
+// What the system holds of a file just written: its pages in memory and
+// those still to be written out.
+struct held_pages {
+  std::size_t cached;
+  std::optional<uint64_t> unwritten;
+  bool operator==(const held_pages&) const = default;
+};
+
+held_pages held_pages_of(int descriptor, std::size_t size) {
+  return {cached_pages(descriptor, size), unwritten_pages(descriptor)};
+}
 
 // The cached data of a file go only once all of them are written out:
 // a file just written keeps them, not even started on their way out, and
-// loses them once flushed. The system's own writing out of dirty pages
-// (its flusher, under other writes to the disk) can make a file written
-// in the meantime; a wrong drop shows in every attempt, the flusher
-// rarely in two running.
+// loses them once flushed. The system writes dirty pages out by itself
+// too (its flusher, or another program's sync under load): a second file
+// written alike and left alone shows it, and an attempt in which that one
+// changed tells nothing. A wrong drop shows in every attempt that tells.
 TEST(PosixSystem, CachedDataGoOnlyWhenNoneWaitsToBeWritten) {
   real_system system;
   constexpr std::size_t size = 4 << 20;
   const std::string data(size, 'x');
+  int telling = 0;
   int attempts = 0;
   bool left_alone = false;
-  while (!left_alone && attempts < 3) {
+  while (!left_alone && telling < 3 && attempts < 20) {
     ++attempts;
-    scratch_file file;
+    scratch_file file("dropped");
+    scratch_file beside("kept");
     ASSERT_GE(file.descriptor, 0) << std::strerror(errno);
+    ASSERT_GE(beside.descriptor, 0) << std::strerror(errno);
     ASSERT_EQ(write(file.descriptor, data.data(), size), static_cast<ssize_t>(size));
-    std::optional<uint64_t> unwritten = unwritten_pages(file.descriptor);
-    if (!unwritten) GTEST_SKIP() << "the system cannot tell what waits to be written here";
-    std::size_t written = cached_pages(file.descriptor, size);
-    ASSERT_GT(written, 0u);
+    ASSERT_EQ(write(beside.descriptor, data.data(), size), static_cast<ssize_t>(size));
+    held_pages written = held_pages_of(file.descriptor, size);
+    held_pages written_beside = held_pages_of(beside.descriptor, size);
+    if (!written.unwritten) GTEST_SKIP() << "the system cannot tell what waits to be written here";
+    ASSERT_GT(written.cached, 0u);
     system.drop_cached_data(file.descriptor);
     // A write started would be done a moment later, on any disk the
     // tests run on.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    left_alone = cached_pages(file.descriptor, size) == written &&
-                 unwritten_pages(file.descriptor) == unwritten;
+    left_alone = held_pages_of(file.descriptor, size) == written;
+    if (held_pages_of(beside.descriptor, size) == written_beside) ++telling;
     ASSERT_EQ(fdatasync(file.descriptor), 0);
     system.drop_cached_data(file.descriptor);
-    EXPECT_LT(cached_pages(file.descriptor, size), written / 2);
+    EXPECT_LT(cached_pages(file.descriptor, size), written.cached / 2);
+  }
+  if (!left_alone && telling < 3) {
+    GTEST_SKIP() << "the system wrote files out by itself in " << attempts - telling << " of "
+                 << attempts << " attempts";
   }
   EXPECT_TRUE(left_alone) << "a file still to be written lost its cached data or was started "
                              "on its way out, in each of "
-                          << attempts << " attempts";
+                          << telling << " attempts in which a file beside it was left alone";
 }
 
 // The names of the entries of a directory that inotify saw opened since
