@@ -218,12 +218,14 @@ run_result run_program_in(const temp_directory& dir, const run_options& options)
   int input[2];
   int output[2];
   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) fail("pipe");
+  // Before the child is made, which would otherwise find a reader there
+  // until this process came to close it.
+  if (options.output == run_options::output_kind::pipe_without_reader) close(output[0]);
   pid_t child = fork();
   if (child < 0) fail("fork");
   if (child == 0) start_program(dir, options, input[0], output[1]);
   close(input[0]);
   close(output[1]);
-  if (options.output == run_options::output_kind::pipe_without_reader) close(output[0]);
 
   std::thread feeder([&] {
     if (options.input == run_options::input_kind::pipe) {
