@@ -315,6 +315,10 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
         continue;
       case listing::not_a_list:
         return usage_error("not a zone, a range of zones or a zone file: " + quoted(word));
+      case listing::zone_zero:
+        return usage_error("zones start at 1: " + quoted(word));
+      case listing::range_downward:
+        return usage_error("a range goes up: " + zones.upward_range() + ", not " + quoted(word));
       case listing::too_many:
         return usage_error("more than " + std::to_string(most_listed_zones) +
                            " zones listed, the most a run takes: " + quoted(word));

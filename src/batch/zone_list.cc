@@ -7,23 +7,29 @@
 
 namespace {
 
-// A zone number: decimal digits only, 1 to 2147483647.
-bool read_zone(std::string_view text, int32_t& zone) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+// A zone number: decimal digits only, 1 to 2147483647; zone_zero when it
+// is 0 (000 too), else not_a_list when it is no number at all.
+listing read_zone(std::string_view text, int32_t& zone) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return listing::not_a_list;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), zone);
-  return error == std::errc() && end == text.data() + text.size() && zone >= 1;
+  if (error != std::errc() || end != text.data() + text.size()) return listing::not_a_list;
+  return zone >= 1 ? listing::added : listing::zone_zero;
 }
 
-// One item, "7" or "1-288", as its first and last zone.
-bool read_item(std::string_view item, int32_t& first, int32_t& last) {
+// One item, "7" or "1-288", as its first and last zone: added, or why
+// not.
+listing read_item(std::string_view item, int32_t& first, int32_t& last) {
   std::string_view::size_type dash = item.find('-');
   if (dash == std::string_view::npos) {
-    if (!read_zone(item, first)) return false;
+    listing read = read_zone(item, first);
     last = first;
-    return true;
+    return read;
   }
-  return read_zone(item.substr(0, dash), first) && read_zone(item.substr(dash + 1), last) &&
-         first <= last;
+  listing from = read_zone(item.substr(0, dash), first);
+  listing to = read_zone(item.substr(dash + 1), last);
+  if (from == listing::not_a_list || to == listing::not_a_list) return listing::not_a_list;
+  if (from != listing::added || to != listing::added) return listing::zone_zero;
+  return first <= last ? listing::added : listing::range_downward;
 }
 
 }  // namespace
@@ -32,7 +38,9 @@ std::optional<int32_t> zone_of_zone_file(std::string_view name) {
   std::string_view component = last_path_component(name);
   std::string_view::size_type z = component.rfind('z');
   int32_t zone = 0;
-  if (z == std::string_view::npos || !read_zone(component.substr(z + 1), zone)) return {};
+  if (z == std::string_view::npos || read_zone(component.substr(z + 1), zone) != listing::added) {
+    return {};
+  }
   return zone;
 }
 
@@ -53,7 +61,11 @@ listing zone_list::add(std::string_view word) {
     std::string_view::size_type comma = word.find(',');
     int32_t first = 0;
     int32_t last = 0;
-    if (!read_item(word.substr(0, comma), first, last)) return take_back(listing::not_a_list);
+    listing read = read_item(word.substr(0, comma), first, last);
+    if (read == listing::range_downward) {
+      upward_ = std::to_string(last) + "-" + std::to_string(first);
+    }
+    if (read != listing::added) return take_back(read);
     if (static_cast<std::size_t>(last - first) >= most_listed_zones) {
       return take_back(listing::too_many);
     }

@@ -24,6 +24,8 @@ std::optional<int32_t> zone_of_zone_file(std::string_view name);
 enum class listing {
   added,
   not_a_list,         // neither zones nor a zone file's name
+  zone_zero,          // a zone 0, where zones start at 1
+  range_downward,     // a range whose last zone is before its first ("3-1")
   too_many,           // more than most_listed_zones in all
   zone_listed_twice,  // a zone already listed with another zone file
 };
@@ -54,6 +56,8 @@ class zone_list {
   // the other.
   const std::string& first_zone_file() const { return twice_[0]; }
   const std::string& other_zone_file() const { return twice_[1]; }
+  // After range_downward: the range the other way round ("1-3" for "3-1").
+  const std::string& upward_range() const { return upward_; }
 
  private:
   listing add_zone(int32_t zone, std::string zone_file);
@@ -64,4 +68,5 @@ class zone_list {
   std::vector<std::string> zone_files_;
   std::unordered_map<int32_t, std::size_t> listed_;  // each zone's place
   std::string twice_[2];
+  std::string upward_;
 };

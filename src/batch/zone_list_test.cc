@@ -45,7 +45,8 @@ TEST(ZoneList, RefusesWhatIsNoListAndKeepsTheZonesBefore) {
   };
   for (const refusal& r : {
            refusal{"", listing::not_a_list},
-           refusal{"0", listing::not_a_list},
+           refusal{"0", listing::zone_zero},
+           refusal{"000", listing::zone_zero},
            refusal{"-5", listing::not_a_list},
            refusal{"+5", listing::not_a_list},
            refusal{"x10", listing::not_a_list},
@@ -53,12 +54,15 @@ TEST(ZoneList, RefusesWhatIsNoListAndKeepsTheZonesBefore) {
            refusal{"7a", listing::not_a_list},
            refusal{"1.5", listing::not_a_list},
            refusal{"1-", listing::not_a_list},
-           refusal{"5-3", listing::not_a_list},
+           refusal{"5-3", listing::range_downward},
+           refusal{"1,9-8", listing::range_downward},
            refusal{"1,,2", listing::not_a_list},
            refusal{"1,", listing::not_a_list},
            refusal{" 1", listing::not_a_list},
            refusal{"2147483648", listing::not_a_list},
-           refusal{"0-5", listing::not_a_list},
+           refusal{"0-5", listing::zone_zero},
+           refusal{"5-0", listing::zone_zero},
+           refusal{"0-x", listing::not_a_list},
            refusal{"zones/z", listing::not_a_list},
            refusal{"zones/z0", listing::not_a_list},
            refusal{"zones/z7a", listing::not_a_list},
@@ -80,6 +84,10 @@ TEST(ZoneList, RefusesWhatIsNoListAndKeepsTheZonesBefore) {
   ASSERT_EQ(twice.add("6-8"), listing::zone_listed_twice);
   EXPECT_EQ(twice.first_zone_file(), "b/z007");
   EXPECT_EQ(twice.other_zone_file(), "in/z007");
+  // A range that runs down is said the right way round.
+  zone_list downward("in/");
+  ASSERT_EQ(downward.add("2,12-9"), listing::range_downward);
+  EXPECT_EQ(downward.upward_range(), "9-12");
   // Zones of a word's good items before its bad one are taken back too,
   // and can be listed again.
   zone_list list("in/");
