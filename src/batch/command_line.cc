@@ -271,6 +271,15 @@ std::string directory_without_separator(system_interface& system, const batch_se
   return {};
 }
 
+// A word that is neither zones nor a zone file's name; one with a z or a
+// path in it was most likely meant as a zone file, whose name's form is
+// then said.
+std::string not_a_list(std::string_view word) {
+  std::string message = "not a zone, a range of zones or a zone file: " + quoted(word);
+  if (word.find_first_of("zZ/\\") == std::string_view::npos) return message;
+  return message + " (a zone file's name is z and at least three digits, nothing after them: z001)";
+}
+
 // A failed write is said on standard error.
 int write_to_standard_output(system_interface& system, std::string_view text) {
   system_error error = write_lines(system, text_stream::output, text);
@@ -314,7 +323,7 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
       case listing::added:
         continue;
       case listing::not_a_list:
-        return usage_error("not a zone, a range of zones or a zone file: " + quoted(word));
+        return usage_error(not_a_list(word));
       case listing::zone_zero:
         return usage_error("zones start at 1: " + quoted(word));
       case listing::range_downward:

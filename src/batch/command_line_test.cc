@@ -113,6 +113,13 @@ TEST(CommandLine, RefusesBadUseInItsOwnWords) {
       {{"3-1"}, "a range goes up: 1-3, not '3-1'"},
       {{"--", "-7"}, "not a zone, a range of zones or a zone file: '-7'"},
       {{"-"}, "not a zone, a range of zones or a zone file: '-'"},
+      // A word meant as a zone file gets the form of a zone file's name.
+      {{"odd/z001.dat"},
+       "not a zone, a range of zones or a zone file: 'odd/z001.dat' (a zone file's name is z and "
+       "at least three digits, nothing after them: z001)"},
+      {{"zone002"},
+       "not a zone, a range of zones or a zone file: 'zone002' (a zone file's name is z and at "
+       "least three digits, nothing after them: z001)"},
       {{"1-100001"}, "more than 100000 zones listed, the most a run takes: '1-100001'"},
       {{"-p", "in/", "7", "b/z007"},
        "one zone listed as in/z007 and as b/z007: its converted file can hold only one"},
