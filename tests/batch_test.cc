@@ -2200,6 +2200,8 @@ TEST(IntoTable, UsageErrors) {
       {{"--into", "cat.fits", "-n", "1"},
        "--into writes one table: --no-clobber has no file to leave alone"},
       {{"--into", "cat.csv", "--format", "text", "1"}, "--into takes fits or csv, not text"},
+      {{"-p", "in/", "--into", "cat.fits", "--format", "csv", "1"},
+       "--into cat.fits is a FITS name, not --format csv: drop --format or change the name"},
       // An empty name is no table, not per-zone files.
       {{"-p", "in/", "--into=", "1"}, "option '--into' needs a file name, not ''"},
       {{"-p", "in/", "--into", "", "1"}, "option '--into' needs a file name, not ''"},

@@ -220,24 +220,44 @@ class parser {
   std::size_t next_ = 0;
 };
 
-// --into's format: --format fits or csv, else the name's .fits or .csv.
-// The usage error, else empty.
+// The format a table's name ends with, in any case: .fits, .fit or .fts
+// for FITS, .csv for CSV; none for any other name.
+std::optional<output_format> format_of_table_name(std::string_view name) {
+  auto ends_with = [name](std::string_view ending) {
+    if (name.size() < ending.size()) return false;
+    std::string_view end = name.substr(name.size() - ending.size());
+    for (std::size_t at = 0; at < end.size(); ++at) {
+      char c = end[at];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != ending[at]) return false;
+    }
+    return true;
+  };
+  if (ends_with(".fits") || ends_with(".fit") || ends_with(".fts")) return output_format::fits;
+  if (ends_with(".csv")) return output_format::csv;
+  return std::nullopt;
+}
+
+// --into's format: the name's ending, else --format fits or csv; the two
+// must agree when both are given. The usage error, else empty.
 std::string into_error(batch_settings& settings, bool format_given) {
   if (settings.to_standard_output) return "--into writes a file, not standard output (--stdout)";
   if (settings.no_clobber)
     return "--into writes one table: --no-clobber has no file to leave alone";
-  std::string_view name = settings.into;
+  std::optional<output_format> named = format_of_table_name(settings.into);
   if (!format_given) {
-    if (name.ends_with(".fits")) {
-      settings.format = output_format::fits;
-    } else if (name.ends_with(".csv")) {
-      settings.format = output_format::csv;
-    } else {
+    if (!named) {
       return "--into " + settings.into +
              ": say --format fits or csv, or end the name with .fits or .csv";
     }
+    settings.format = *named;
   }
   if (settings.format == output_format::text) return "--into takes fits or csv, not text";
+  if (named && *named != settings.format) {
+    bool fits = *named == output_format::fits;
+    return "--into " + settings.into + " is a " + (fits ? "FITS" : "CSV") + " name, not --format " +
+           (fits ? "csv" : "fits") + ": drop --format or change the name";
+  }
   return {};
 }
 

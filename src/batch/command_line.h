@@ -15,7 +15,7 @@ struct command_line {
   action what = action::usage_error;
   batch_settings settings;
   std::string error;          // for a usage error
-  bool format_given = false;  // --format, which --into's name then does not choose
+  bool format_given = false;  // --format, which --into's name must then agree with
 };
 
 // The arguments after the program's name, in the GNU way: options and

@@ -132,6 +132,15 @@ TEST(CommandLine, RefusesBadUseInItsOwnWords) {
       {{"1", "-qj"}, "option '--jobs' needs a number"},
       {{"-p"}, "option '--pathz' needs a prefix"},
       {{"1", "--fn"}, "option '--fnbase' needs a prefix"},
+      // A table's name and --format that disagree.
+      {{"--into", "cat.fits", "--format", "csv", "1"},
+       "--into cat.fits is a FITS name, not --format csv: drop --format or change the name"},
+      {{"--format=fits", "--into", "t/cat.CSV", "1"},
+       "--into t/cat.CSV is a CSV name, not --format fits: drop --format or change the name"},
+      {{"--into", "cat.fts", "--format", "csv", "1"},
+       "--into cat.fts is a FITS name, not --format csv: drop --format or change the name"},
+      {{"--into", "cat.fits.txt", "1"},
+       "--into cat.fits.txt: say --format fits or csv, or end the name with .fits or .csv"},
       {{"--quiet=yes", "1"}, "option '--quiet' takes no value"},
       {{"--q=", "1"}, "option '--quiet' takes no value"},
   };
@@ -139,6 +148,30 @@ TEST(CommandLine, RefusesBadUseInItsOwnWords) {
     command_line line = parsed(f.words);
     EXPECT_EQ(line.what, command_line::action::usage_error) << shown(f.words);
     EXPECT_EQ(line.error, f.error) << shown(f.words);
+  }
+}
+
+TEST(CommandLine, IntoTakesTheFormatOfItsNameUnlessToldOne) {
+  struct form {
+    arguments words;
+    output_format format;
+  };
+  const form forms[] = {
+      {{"--into", "cat.fits", "1"}, output_format::fits},
+      {{"--into", "cat.fit", "1"}, output_format::fits},
+      {{"--into", "cat.FTS", "1"}, output_format::fits},
+      {{"--into", "cat.csv", "1"}, output_format::csv},
+      {{"--into", "cat.Csv", "1"}, output_format::csv},
+      // Told and agreeing, or told for a name of neither format.
+      {{"--format", "fits", "--into", "cat.fits", "1"}, output_format::fits},
+      {{"--into", "cat.csv", "--format", "csv", "1"}, output_format::csv},
+      {{"--into", "cat.tbl", "--format", "csv", "1"}, output_format::csv},
+      {{"--format", "fits", "--into", "cat", "1"}, output_format::fits},
+  };
+  for (const form& f : forms) {
+    command_line line = parsed(f.words);
+    ASSERT_EQ(line.what, command_line::action::convert) << shown(f.words) << ": " << line.error;
+    EXPECT_EQ(line.settings.format, f.format) << shown(f.words);
   }
 }
 
