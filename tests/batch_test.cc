@@ -1514,7 +1514,7 @@ TEST(Batch, ZoneFilesByNameAndZonesThatAreNotThere) {
   EXPECT_EQ(none.exit_status, 1);
   EXPECT_EQ(none.errors,
             "zoneconv: none of the 5 listed zone files is there (in/xz001 ... in/xz005); "
-            "no zone converted\n");
+            "no zone converted; give the zone files' directory with -p DIR/\n");
   EXPECT_EQ(none.output, "");
 
   // One zone file listed under several spellings is one zone, listed once,

@@ -143,6 +143,41 @@ TEST(BatchRun, ProgressStaysOnTheTerminalButForLinesWrittenToIt) {
   }
 }
 
+// A list none of whose zone files is there is one line; when its zones
+// were read through -p, with how to give it.
+TEST(BatchRun, NoneOfTheZoneFilesThereSaysHowToGiveTheirDirectory) {
+  struct none_case {
+    std::string pathz;
+    std::vector<std::string> zone_files;  // listed by name; else zones 1 and 2
+    std::string hint;
+  };
+  const std::string give = "; give the zone files' directory with -p DIR/";
+  const none_case cases[] = {
+      {"D:\\qz\\", {}, give},
+      {"zones/", {}, give},
+      {"zones/z", {}, give + ", without the z, which is added (-p zones/ reads zones/z001)"},
+      {"z", {}, give + ", without the z, which is added (-p '' reads z001)"},
+      // Zone files by name owe nothing to -p.
+      {"zones/", {"a/z001", "a/z002"}, ""},
+  };
+  for (const none_case& c : cases) {
+    test_system system;
+    system.add_file("zones/z001.dat", "");
+    batch_settings settings;
+    settings.pathz = c.pathz;
+    settings.zones = {1, 2};
+    settings.zone_files = c.zone_files;
+    std::vector<std::string> names = c.zone_files;
+    if (names.empty()) names = {zone_file_name(c.pathz, 1), zone_file_name(c.pathz, 2)};
+    EXPECT_EQ(run_batch(system, settings), 1) << c.pathz;
+    EXPECT_EQ(system.error_output,
+              lines({"zoneconv: none of the 2 listed zone files is there (" + names[0] + " ... " +
+                     names[1] + "); no zone converted" + c.hint}))
+        << c.pathz;
+    EXPECT_EQ(system.output, "") << c.pathz;
+  }
+}
+
 // Four converters on threads of their own, calling the system at once,
 // give the files and the report of one. Many small zones bring their calls
 // close together.

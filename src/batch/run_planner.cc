@@ -1,5 +1,6 @@
 #include "batch/run_planner.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -121,7 +122,24 @@ class planner {
     if (there > 0 || tasks_.size() < 2) return {};
     return "none of the " + std::to_string(tasks_.size()) + " listed zone files is there (" +
            tasks_.front().job.zone_file_name + " ... " + tasks_.back().job.zone_file_name +
-           "); no zone converted";
+           "); no zone converted" + prefix_hint();
+  }
+
+  // When zones listed by number are read through -p: how to give it, for
+  // a run that found none of them (no -p on Linux reads D:\qz\z001), and
+  // that the z is not part of it.
+  std::string prefix_hint() const {
+    const std::string& pathz = settings_.pathz;
+    bool by_number = std::ranges::any_of(tasks_, [&pathz](const zone_task& task) {
+      return task.job.zone_file_name == zone_file_name(pathz, task.job.zone);
+    });
+    if (!by_number) return {};
+    std::string hint = "; give the zone files' directory with -p DIR/";
+    if (!pathz.ends_with('z')) return hint;
+    std::string without_z = pathz.substr(0, pathz.size() - 1);
+    return hint + ", without the z, which is added (-p " +
+           (without_z.empty() ? std::string("''") : without_z) + " reads " +
+           zone_file_name(without_z, tasks_.front().job.zone) + ")";
   }
 
   // The listed zone files, found again under any other name: every check
