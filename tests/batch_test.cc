@@ -1917,10 +1917,12 @@ TEST(Batch, StandardOutputGetsTheConvertedFilesOneAfterAnother) {
   EXPECT_EQ(text.errors,
             "in/z002: 2 stars\nzoneconv: in/z003: No such file or directory\nin/z001: 3 stars\n"
             "zoneconv: 2 of 3 zones converted, 5 stars; not converted: 3\n");
+  // CSV of many zones is a table's, each row with its zone.
   run_result csv = run_batch(dir, {"--stdout", "--format=csv", "-p", "in/", "1,2"});
   EXPECT_EQ(csv.exit_status, 0);
-  std::string second = read_file(dir / "out/002.csv");
-  EXPECT_EQ(csv.output, read_file(dir / "out/001.csv") + second.substr(second.find('\n') + 1));
+  ASSERT_EQ(run_batch(dir, {"-q", "-p", "in/", "--into", "cat.csv", "1,2"}).exit_status, 0);
+  EXPECT_EQ(csv.output, read_file(dir / "cat.csv"));
+  EXPECT_EQ(csv.output.rfind("ZONE,F1,", 0), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(dir / "empty"));
   // No converted file is made, so -f plays no part: a missing directory,
   // a directory without its separator.

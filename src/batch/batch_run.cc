@@ -24,9 +24,10 @@ uint64_t zone_file_bytes(system_interface& system, const std::vector<zone_task>&
   return bytes;
 }
 
-// The CSV header line on standard output, once for every zone's lines.
+// The CSV header line on standard output, once for every zone's rows,
+// each of which starts with its zone, as in a CSV table (--into).
 void write_records_header(system_interface& system, run_reporter& reporter) {
-  std::string header = csv_header_line();
+  std::string header = catalogue_csv_header_line();
   if (system_error error = system.write_file(system.standard_handle(standard_stream::output),
                                              header.data(), static_cast<int32_t>(header.size()))) {
     reporter.say_output_lost(error);

@@ -264,6 +264,9 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
   zone_result result;
   if (settings.to_standard_output) {
     record_output out(system, no_file, blocks.output.get(), conversion_blocks::output_size);
+    // CSV rows of many zones, one after another: each with its zone, as
+    // in a table.
+    if (settings.format == output_format::csv) out.begin_zone_rows(settings.format, job.zone);
     result =
         convert_records_in_format(settings.format, system, zone.handle, job, out, blocks, progress);
   } else if (settings.into_table && job.table != no_file) {

@@ -64,8 +64,9 @@ struct converter_settings {
   int slot = 0;
   bool flush = true;
   output_format format = output_format::text;
-  // The records go to standard output, text or CSV without its header
-  // line, and no file is made.
+  // The records go to standard output, text or CSV rows each with its
+  // zone first, as a CSV table's (without its header line), and no file
+  // is made.
   bool to_standard_output = false;
   // The directory of the converted files as the run opened it
   // (system_interface::open_directory); no_file: by their whole names.

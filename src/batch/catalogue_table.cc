@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "batch/not_regular_file.h"
+#include "batch/record_output.h"
 #include "batch/run_summary.h"
-#include "catalogue/csv_line.h"
 #include "inout/io_error.h"
 #include "platform/error_codes.h"
 
@@ -58,7 +58,7 @@ std::string catalogue_table::begin(const std::vector<std::string>& left_files) {
   // none, and again at the end.
   std::string start = format_ == output_format::fits
                           ? fits_primary_header() + fits_catalogue_header(0, 0)
-                          : catalogue_csv_header() + "\r\n";
+                          : catalogue_csv_header_line();
   if (system_error error = system_.write_file(replacement_.new_file(), start.data(),
                                               static_cast<int32_t>(start.size()))) {
     return failed(error);

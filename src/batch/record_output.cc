@@ -4,6 +4,8 @@
 
 std::string csv_header_line() { return csv_header() + "\r\n"; }
 
+std::string catalogue_csv_header_line() { return catalogue_csv_header() + "\r\n"; }
+
 void record_output::begin(output_format format, bool with_csv_header) {
   if (format == output_format::csv && with_csv_header) {
     std::string header = csv_header_line();

@@ -23,6 +23,9 @@
 
 // The CSV header line, ended as each record's line is.
 std::string csv_header_line();
+// The header line of a CSV table of many zones, whose rows start with
+// their zone (begin_zone_rows): ZONE, then the columns of csv_header_line.
+std::string catalogue_csv_header_line();
 
 class record_output {
  public:
