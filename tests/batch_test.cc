@@ -1412,7 +1412,8 @@ TEST(Batch, FailuresGiveTheSystemsOwnReason) {
        },
        {"-p", "in/", "-f", "closed/", "1"},
        true,
-       "zoneconv: closed/001: Permission denied\n"},
+       "zoneconv: closed/: Permission denied (the directory of the converted files); no zone "
+       "converted\n"},
   };
   for (const reason_case& c : cases) {
     temp_directory dir;
@@ -1498,6 +1499,24 @@ TEST(Batch, StandardOutputThatTakesNoRecordsConvertsNoZone) {
 // Zone files named as a shell names them; a list none of whose zone files
 // is there is one line; --existing converts those there and counts the
 // others apart.
+TEST(Batch, AnOutputDirectoryThatMayNotBeWrittenIsSaidOnce) {
+  temp_directory dir;
+  make_directories(dir);
+  link_zones(dir, 40);
+  chmod((dir / "out").c_str(), 0755);  // the unprivileged user may not write it
+  for (const char* jobs : {"1", "4"}) {
+    run_result run = run_batch(dir, {"-j", jobs, "-p", "in/", "-f", "out/", "1-40"}, true);
+    if (run.exit_status == 0) GTEST_SKIP() << "this user may write a directory of mode 0755";
+    EXPECT_EQ(run.exit_status, 1) << jobs;
+    EXPECT_EQ(run.errors,
+              "zoneconv: out/: Permission denied (the directory of the converted files); "
+              "no zone converted\n")
+        << jobs;
+    EXPECT_EQ(run.output, "") << jobs;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << jobs;
+  }
+}
+
 TEST(Batch, ZoneFilesByNameAndZonesThatAreNotThere) {
   temp_directory dir;
   make_directories(dir);

@@ -178,6 +178,79 @@ TEST(BatchRun, NoneOfTheZoneFilesThereSaysHowToGiveTheirDirectory) {
   }
 }
 
+// A directory that refuses a file to be made in it ends the run: said
+// once, for every zone it stopped, with the summary only when zones were
+// converted before; a refusal that may be the file's alone stays the
+// zone's.
+TEST(BatchRun, ADirectoryThatRefusesItsFilesStopsTheRunOnce) {
+  const std::string denied = "out/: Permission denied (the directory of the converted files)";
+  struct stop_case {
+    const char* name;
+    std::string failing;  // refused with access denied, the first time
+    bool converted_file_there;
+    bool read_only;  // out/002, there
+    std::vector<std::string> errors;
+    std::vector<std::string> output;
+  };
+  const stop_case cases[] = {
+      {"the name of the first zone refused",
+       "claim out/001",
+       false,
+       false,
+       {"zoneconv: " + denied + "; no zone converted"},
+       {}},
+      {"the new file beside the first refused",
+       "create beside out/001",
+       true,
+       false,
+       {"zoneconv: " + denied + "; no zone converted"},
+       {}},
+      {"the directory refused after a zone converted",
+       "claim out/002",
+       false,
+       false,
+       {"zoneconv: " + denied, "zoneconv: 1 of 3 zones converted, 1 star; not converted: 2,3"},
+       {"in/z001 -> out/001: 1 star"}},
+      {"a converted file there that may not be written",
+       "",
+       false,
+       true,
+       {"zoneconv: out/002: Permission denied",
+        "zoneconv: 2 of 3 zones converted, 4 stars; not converted: 2"},
+       {"in/z001 -> out/001: 1 star", "in/z003 -> out/003: 3 stars"}},
+  };
+  for (const stop_case& c : cases) {
+    test_system system;
+    for (int zone = 1; zone <= 3; ++zone) {
+      system.add_file(zone_file_name("in/", zone), worked_example_zone(zone));
+    }
+    if (c.converted_file_there) system.add_file("out/001", "an earlier conversion");
+    if (c.read_only) system.add_file("out/002", "an earlier conversion").read_only = true;
+    if (!c.failing.empty()) system.failures[{c.failing, 1}] = error_access_denied;
+    batch_settings settings;
+    settings.pathz = "in/";
+    settings.fnbase = "out/";
+    settings.report = "r.tsv";
+    settings.jobs = 1;
+    settings.zones = {1, 2, 3};
+    EXPECT_EQ(run_batch(system, settings), 1) << c.name;
+    std::string errors;
+    for (const std::string& line : c.errors) errors += lines({line});
+    std::string output;
+    for (const std::string& line : c.output) output += lines({line});
+    EXPECT_EQ(system.error_output, errors) << c.name;
+    EXPECT_EQ(system.output, output) << c.name;
+    // The zones it stopped are failed for it in the report; no zone after
+    // it was tried.
+    if (c.read_only) continue;
+    std::string report = system.contents("r.tsv");
+    EXPECT_NE(report.find(lines({"3\tin/z003\tout/003\t\tfailed\t" + denied})), std::string::npos)
+        << c.name << ": " << report;
+    EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "open in/z003"), 0) << c.name;
+    EXPECT_FALSE(system.exists("out/003")) << c.name;
+  }
+}
+
 // Four converters on threads of their own, calling the system at once,
 // give the files and the report of one. Many small zones bring their calls
 // close together.

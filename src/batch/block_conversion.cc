@@ -123,7 +123,12 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
                               converted_file_replacement& converted, conversion_blocks& blocks,
                               const converter_settings& settings, conversion_progress& progress) {
   const std::string& name = job.converted_file_name;
-  if (protocol_step made = converted.create_beside(); !made.done()) return failed_step(name, made);
+  if (protocol_step made = converted.create_beside(); !made.done()) {
+    // A new name refused is the directory's refusal.
+    zone_result refused = failed_step(name, made);
+    refused.stops_run = made.error.code == error_access_denied;
+    return refused;
+  }
   file_id part = converted.new_file();
   record_output out(system, part, blocks.output.get(), conversion_blocks::output_size);
   out.begin(settings.format, true);
@@ -280,6 +285,10 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
                                          settings.slot);
     protocol_step held = converted.hold_name();
     result = held.done() ? zone_result{} : failed_step(job.converted_file_name, held);
+    // Refused a name that is not there, the directory refused it; refused
+    // one that is, the file may be the only one.
+    result.stops_run =
+        held.error.code == error_access_denied && !system.find_entry(job.converted_file_name).found;
     if (result.message.empty()) {
       // Held now: no conversion into this name writes any of them.
       converted.remove_left(job.left_files);

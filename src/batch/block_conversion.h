@@ -105,6 +105,10 @@ struct zone_result {
   // dialogue finds it.
   bool zone_file_missing = false;
   zone_piece piece{};  // of a zone converted into a catalogue table
+  // A failure that every zone after this one would meet, which ends the
+  // run: the directory of the converted files refuses to have a file made
+  // in it (no right to write it, a read-only file system).
+  bool stops_run = false;
 };
 
 // What the result makes of its zone: converted, missing when there was no

@@ -118,6 +118,12 @@ void run_reporter::report(zone_task& task) {
   flush_directory_before_saying(task);
   ++zones_done_;
   const zone_result& result = task.result;
+  if (result.stops_run && stopping_.message.empty()) stopping_ = result;
+  if (result.stops_run || task.status == zone_status::to_convert) {
+    // Said at the end, once for every zone it stopped.
+    display_.update(counts());
+    return;
+  }
   std::string names = task.job.zone_file_name + " -> " + task.job.converted_file_name;
   if (task.status == zone_status::left_out) {
     // Counted in the summary alone.
@@ -227,17 +233,43 @@ void run_reporter::end_table(std::vector<zone_task>& tasks) {
   (void)write_lines(system_, text_stream::errors, line + "\n");
 }
 
+// The directory refused a file: one line for every zone it stopped, and
+// with the summary only when zones were converted before.
+void run_reporter::end_stopped(std::vector<zone_task>& tasks, report_destination& report) {
+  std::string line = (directory_.part.empty() ? "." : directory_.part) + ": " +
+                     stopping_.error.reason + " (the directory of the converted files)";
+  bool any_done = false;
+  for (zone_task& task : tasks) {
+    if (task.status == zone_status::to_convert || task.result.stops_run) {
+      task.result = stopping_;
+      task.result.message = line;
+      task.status = zone_status::failed;
+    }
+    any_done = any_done || task.status == zone_status::converted;
+  }
+  status_ = 1;
+  (void)write_lines(system_, text_stream::errors,
+                    "zoneconv: " + line + (any_done ? "\n" : "; no zone converted\n"));
+  std::vector<zone_outcome> outcomes;
+  outcomes.reserve(tasks.size());
+  for (const zone_task& task : tasks) outcomes.push_back(outcome_of(task, false));
+  if (any_done && !settings_.quiet) {
+    (void)write_lines(system_, text_stream::errors, summary_line(outcomes, false));
+  }
+  write_report(report, outcomes);
+}
+
 void run_reporter::end(std::vector<zone_task>& tasks, report_destination& report) {
   if (table_ != nullptr) {
     end_table(tasks);
     std::vector<zone_outcome> outcomes;
     outcomes.reserve(tasks.size());
     for (const zone_task& task : tasks) outcomes.push_back(outcome_of(task, false));
-    if (settings_.report.empty() || (settings_.report == "-" && output_lost_)) return;
-    std::string failed = report.write(outcomes);
-    if (failed.empty()) return;
-    (void)write_lines(system_, text_stream::errors, "zoneconv: " + failed + "\n");
-    status_ = 1;
+    write_report(report, outcomes);
+    return;
+  }
+  if (!stopping_.message.empty()) {
+    end_stopped(tasks, report);
     return;
   }
   if (settings_.to_standard_output && output_lost_) {
@@ -254,6 +286,11 @@ void run_reporter::end(std::vector<zone_task>& tasks, report_destination& report
   }
   if (!settings_.quiet && !output_closed_)
     (void)write_lines(system_, text_stream::errors, summary_line(outcomes, false));
+  write_report(report, outcomes);
+}
+
+void run_reporter::write_report(report_destination& report,
+                                const std::vector<zone_outcome>& outcomes) {
   // Standard output that was lost has been said already.
   if (settings_.report.empty() || (settings_.report == "-" && output_lost_)) return;
   std::string failed = report.write(outcomes);

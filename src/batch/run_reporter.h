@@ -74,11 +74,22 @@ class run_reporter {
   // report could not be written.
   int status() const { return status_; }
 
+  // A zone met a failure that every zone after it would meet (see
+  // zone_result::stops_run): no zone is converted from now on, and the
+  // failure is said once, at the end, for all of them. From any thread.
+  void stop_run() { stopped_ = true; }
+  bool run_stopped() const { return stopped_; }
+
  private:
   // Writes the lines, blanking the progress display first where they go
   // to its terminal.
   system_error write_beside_progress(text_stream stream, std::string_view text);
   void flush_directory_before_saying(zone_task& task);
+  // The failure that stopped the run, and each zone that it left
+  // unconverted failed for it; said once.
+  void end_stopped(std::vector<zone_task>& tasks, report_destination& report);
+  // The report, when asked for and it has somewhere to go.
+  void write_report(report_destination& report, const std::vector<zone_outcome>& outcomes);
   void append_to_table(zone_task& task);
   // After the last zone, into a table: the table finished and named, and
   // each zone's line, when every zone went into it; else why not.
@@ -99,6 +110,8 @@ class run_reporter {
   zone_result lost_output_;     // what a zone that standard output did not take came to
   bool output_closed_ = false;  // with --stdout, by a reader that went away
   int status_ = 0;
+  std::atomic<bool> stopped_{false};
+  zone_result stopping_;  // what stopped the run, once it is reported
   catalogue_table* table_ = nullptr;
   std::string table_failure_;            // the table's own failure, said
   std::vector<int32_t> stopping_zones_;  // not converted, and so no table

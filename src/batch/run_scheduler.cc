@@ -103,7 +103,10 @@ class scheduler {
     if (into_table()) free_piece_slot(task.piece_slot);
   }
 
+  // Once a zone has met a failure that every later one would meet, the
+  // zones not yet converted are left to the reporter, unconverted.
   void convert(zone_task& task, conversion_blocks& blocks, int slot) {
+    if (reporter_.run_stopped()) return;
     doing_meanwhile converting("converting", &task.job.zone_file_name);
     task.result = convert_zone_in_blocks(
         system_, task.job, blocks,
@@ -111,6 +114,7 @@ class scheduler {
          settings_.to_standard_output, directory_.open, into_table()},
         reporter_.progress());
     task.status = status_of(task.result);
+    if (task.result.stops_run) reporter_.stop_run();
     if (task.status == zone_status::converted && !settings_.to_standard_output && !into_table()) {
       reporter_.count_new_name(task);
     }
