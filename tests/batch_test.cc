@@ -2250,8 +2250,8 @@ TEST(IntoTable, UsageErrors) {
 // What a run into a table says, and where: each zone's line and the
 // summary only once the table has its name, and nothing of the kind when
 // the table itself cannot be written (a file size limit past its second
-// zone, whose pieces each fit): its failure, once, then that it is not
-// written, the earlier table kept and every zone reported failed. With
+// zone, whose pieces each fit): its failure, once, with no zone
+// converted, the earlier table kept and every zone reported failed. With
 // --report - standard output holds the report alone.
 TEST(IntoTable, ZoneLinesAndSummarySayOnlyAWholeTable) {
   const std::string report_header = "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n";
@@ -2288,7 +2288,7 @@ TEST(IntoTable, ZoneLinesAndSummarySayOnlyAWholeTable) {
        64 << 10,
        1,
        "",
-       "zoneconv: cat.csv: File too large\nzoneconv: cat.csv not written\n",
+       "zoneconv: cat.csv: File too large; no zone converted\n",
        false,
        report_header + "1\tin/z001\tcat.csv\t\tfailed\tcat.csv not written\n" +
            "2\tin/z002\tcat.csv\t\tfailed\tcat.csv not written\n" +
@@ -2322,6 +2322,43 @@ TEST(IntoTable, ZoneLinesAndSummarySayOnlyAWholeTable) {
       EXPECT_EQ(read_file(dir / "r.tsv"), c.report) << c.name;
     }
   }
+}
+
+// A CSV table on a disk too small for it, a tmpfs of 256 KiB mounted
+// on out/ in a mount namespace of the run's own: the full disk is said
+// once, no zone named, and nothing is left there.
+TEST(IntoTable, AFullDiskIsSaidOnce) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(300));  // about 45 KB of CSV rows
+  for (int zone = 2; zone <= 20; ++zone) {
+    char name[16];
+    (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
+    ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
+  }
+  run_options options;
+  options.program = "/usr/bin/unshare";
+  options.arguments = {"-m",
+                       "sh",
+                       "-c",
+                       "mount -t tmpfs -o size=256k zoneconv-test out || exit 99; \"$0\" \"$@\"; "
+                       "status=$?; ls -A out > left.txt; exit $status",
+                       program_path(),
+                       "-j",
+                       "4",
+                       "-p",
+                       "in/",
+                       "--into",
+                       "out/cat.csv",
+                       "1-20"};
+  run_result run = run_program_in(dir, options);
+  if (run.exit_status == 99 || !std::filesystem::exists("/usr/bin/unshare")) {
+    GTEST_SKIP() << "no tmpfs to be mounted here: " << run.errors;
+  }
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.errors, "zoneconv: out/cat.csv: No space left on device; no zone converted\n");
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(read_file(dir / "left.txt"), "");
 }
 
 // A report is refused where it would be the table, under any spelling of

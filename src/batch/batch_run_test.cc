@@ -251,6 +251,58 @@ TEST(BatchRun, ADirectoryThatRefusesItsFilesStopsTheRunOnce) {
   }
 }
 
+// A CSV table whose disk is full, for a zone's piece or for the table as
+// a piece is appended, is said once, and no zone is converted after it:
+// no table, the earlier one kept, every zone failed in the report,
+// nothing left beside it or open.
+TEST(BatchRun, IntoATableOnAFullDiskSaysItOnceAndConvertsNoMore) {
+  struct full_case {
+    const char* name;
+    int jobs;
+    bool when_appended;  // else each piece's first write
+  };
+  for (const full_case& c :
+       {full_case{"pieces, one job", 1, false}, full_case{"pieces, three jobs", 3, false},
+        full_case{"appending, one job", 1, true}}) {
+    test_system system;
+    system.add_file("cat.csv", "an earlier table");
+    for (int zone = 1; zone <= 6; ++zone) {
+      system.add_file(zone_file_name("in/", zone), worked_example_zone(zone));
+    }
+    // The table's new file is cat.csv.zoneconv-1, made first; the pieces
+    // come after it.
+    for (int piece = 2; piece <= 8; ++piece) {
+      std::string name = "cat.csv.zoneconv-" + std::to_string(piece);
+      system.failures[{
+          c.when_appended ? "copy file " + name + " to cat.csv.zoneconv-1" : "write file " + name,
+          1}] = error_disk_full;
+    }
+    batch_settings settings;
+    settings.pathz = "in/";
+    settings.into = "cat.csv";
+    settings.format = output_format::csv;
+    settings.report = "r.tsv";
+    settings.jobs = c.jobs;
+    settings.zones = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(run_batch(system, settings), 1) << c.name;
+    EXPECT_EQ(system.error_output,
+              lines({"zoneconv: cat.csv: No space left on device; no zone converted"}))
+        << c.name;
+    EXPECT_EQ(system.output, "") << c.name;
+    EXPECT_EQ(system.contents("cat.csv"), "an earlier table") << c.name;
+    std::string report = system.contents("r.tsv");
+    for (int zone = 1; zone <= 6; ++zone) {
+      std::string row = lines({std::to_string(zone) + "\tin/z00" + std::to_string(zone) +
+                               "\tcat.csv\t\tfailed\tcat.csv not written"});
+      EXPECT_NE(report.find(row), std::string::npos) << c.name << ": " << report;
+    }
+    // The zones after the first few were never read.
+    EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "open in/z006"), 0) << c.name;
+    EXPECT_EQ(system.files.size(), 8u) << c.name;  // the zone files, the table and the report
+    EXPECT_EQ(system.open_files(), 0) << c.name;
+  }
+}
+
 // Four converters on threads of their own, calling the system at once,
 // give the files and the report of one. Many small zones bring their calls
 // close together.

@@ -296,5 +296,7 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
     }
   }
   (void)system.close_file(zone.handle);  // only read: nothing of it can be lost
+  // The table's disk, full for this zone's rows, is full for every zone's.
+  if (settings.into_table && result.error.code == error_disk_full) result.stops_run = true;
   return result;
 }

@@ -107,7 +107,8 @@ struct zone_result {
   zone_piece piece{};  // of a zone converted into a catalogue table
   // A failure that every zone after this one would meet, which ends the
   // run: the directory of the converted files refuses to have a file made
-  // in it (no right to write it, a read-only file system).
+  // in it (no right to write it, a read-only file system), or the disk of
+  // a catalogue table is full.
   bool stops_run = false;
 };
 

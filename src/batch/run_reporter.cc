@@ -83,18 +83,34 @@ void run_reporter::flush_directory_before_saying(zone_task& task) {
   task.status = zone_status::unflushed;
 }
 
+// A failure of the table itself while the zones go into it (its disk
+// full, a piece that cannot be appended): no zone can go into it any
+// more, and none is converted after it. Said once.
+void run_reporter::stop_table(const std::string& failure) {
+  if (!table_failure_.empty()) return;
+  table_failure_ = failure;
+  table_stopped_ = true;
+  stop_run();
+  (void)write_beside_progress(text_stream::errors,
+                              "zoneconv: " + table_failure_ + "; no zone converted\n");
+  status_ = 1;
+}
+
 void run_reporter::append_to_table(zone_task& task) {
+  if (task.result.stops_run) stop_table(task.result.message);
   if (task.status == zone_status::converted && stopping_zones_.empty() && table_failure_.empty()) {
-    table_failure_ = table_->append(task);
-    if (!table_failure_.empty()) {
-      (void)write_beside_progress(text_stream::errors, "zoneconv: " + table_failure_ + "\n");
-      status_ = 1;
-    }
+    std::string failure = table_->append(task);
+    if (!failure.empty()) stop_table(failure);
   }
   remove_piece(system_, directory_.open, task.result.piece);
-  if (task.status != zone_status::converted && task.status != zone_status::left_out) {
-    stopping_zones_.push_back(task.job.zone);
-  }
+  if (zone_stops_table(task)) stopping_zones_.push_back(task.job.zone);
+}
+
+// A zone of its own that is missing or fails stops the table; one that
+// the table's failure stopped, or that stopped it, is not the zone's.
+bool run_reporter::zone_stops_table(const zone_task& task) const {
+  return task.status != zone_status::converted && task.status != zone_status::left_out &&
+         task.status != zone_status::to_convert && !task.result.stops_run;
 }
 
 void run_reporter::report(zone_task& task) {
@@ -102,7 +118,7 @@ void run_reporter::report(zone_task& task) {
     append_to_table(task);
     ++zones_done_;
     // Its line waits for the table; a failure is said now.
-    if (task.status != zone_status::converted && task.status != zone_status::left_out) {
+    if (zone_stops_table(task)) {
       (void)write_beside_progress(text_stream::errors, "zoneconv: " + task.result.message + "\n");
       status_ = 1;
     }
@@ -190,7 +206,10 @@ void run_reporter::end_table(std::vector<zone_task>& tasks) {
   // Named, but the directory's flush failed after the rename.
   bool unflushed = !written && table_->named();
   for (zone_task& task : tasks) {
-    if (task.status != zone_status::converted) continue;
+    if (task.status != zone_status::converted && task.status != zone_status::to_convert &&
+        !task.result.stops_run) {
+      continue;
+    }
     if (written) {
       if (zone_lines()) {
         say_on_output(task.job.zone_file_name + " -> " + table + ": " +
@@ -200,12 +219,12 @@ void run_reporter::end_table(std::vector<zone_task>& tasks) {
       task.status = zone_status::unflushed;
       task.result.message = table_failure_;
     } else {
-      // Read, and then in no table.
+      // Read, or stopped by the table's failure, and then in no table.
       task.status = zone_status::failed;
       task.result.message = table + " not written";
     }
   }
-  if (settings_.quiet) return;
+  if (settings_.quiet || table_stopped_) return;
   std::string line;
   if (written || unflushed) {
     std::size_t in = table_->zones();

@@ -91,6 +91,8 @@ class run_reporter {
   // The report, when asked for and it has somewhere to go.
   void write_report(report_destination& report, const std::vector<zone_outcome>& outcomes);
   void append_to_table(zone_task& task);
+  void stop_table(const std::string& failure);
+  bool zone_stops_table(const zone_task& task) const;
   // After the last zone, into a table: the table finished and named, and
   // each zone's line, when every zone went into it; else why not.
   void end_table(std::vector<zone_task>& tasks);
@@ -114,5 +116,6 @@ class run_reporter {
   zone_result stopping_;  // what stopped the run, once it is reported
   catalogue_table* table_ = nullptr;
   std::string table_failure_;            // the table's own failure, said
+  bool table_stopped_ = false;           // by that failure, before its end
   std::vector<int32_t> stopping_zones_;  // not converted, and so no table
 };
