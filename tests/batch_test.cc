@@ -532,6 +532,52 @@ TEST(Batch, AnEndingSignalMidZoneLeavesNoFileAndTheEarlierConvertedFile) {
   }
 }
 
+// Ctrl-C in a terminal says how many zones were converted, which are
+// the converted files there, and how to convert the rest: with -n, or,
+// when -n was given, the same command.
+TEST(Batch, CtrlCSaysWhatWasConvertedAndHowToConvertTheRest) {
+  temp_directory dir;
+  make_directories(dir);
+  link_zones(dir, 20000);  // into a table, many zones: a few seconds
+  std::size_t there_before = 0;
+  for (bool no_clobber : {false, true}) {
+    std::vector<std::string> arguments = {"-j", "1", "-p", "in/", "-f", "out/", "1-3000"};
+    if (no_clobber) arguments.insert(arguments.begin(), "-n");
+    // Once a few zones are converted, Ctrl-C.
+    std::vector<terminal_step> steps(5, {"1 star\r\n", ""});
+    steps.back().type = "\x03";
+    run_result run = run_on_terminal(dir, steps, arguments);
+    EXPECT_EQ(run.signal, SIGINT) << no_clobber << ": " << run.output;
+    std::smatch said;
+    std::string again = no_clobber ? "the same command" : "the same command with -n";
+    ASSERT_TRUE(std::regex_search(run.output, said,
+                                  std::regex("\nzoneconv: interrupted: ([0-9]+) of 3000 zones "
+                                             "converted; " +
+                                             again + " converts the rest\r\n$")))
+        << no_clobber << ": "
+        << run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 300));
+    EXPECT_TRUE(files_not_converted(dir / "out").empty()) << no_clobber;
+    std::size_t there = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
+      (void)entry;
+      ++there;
+    }
+    // -n converts only those not there; the count is this run's.
+    EXPECT_EQ(std::stoul(said[1]), there - there_before) << no_clobber;
+    EXPECT_GT(there, there_before) << no_clobber;
+    there_before = there;
+  }
+  // Into a table: no table, and the same command writes it.
+  run_result into = run_on_terminal(dir, {{"/20000 zones", "\x03"}},
+                                    {"-j", "1", "-p", "in/", "--into", "cat.csv", "1-20000"});
+  EXPECT_EQ(into.signal, SIGINT) << into.output;
+  EXPECT_TRUE(into.output.ends_with(
+      "\nzoneconv: interrupted: cat.csv not written; the same command writes it\r\n"))
+      << into.output;
+  EXPECT_FALSE(file_exists(dir / "cat.csv"));
+  EXPECT_TRUE(unfinished_files(dir.path()).empty());
+}
+
 // As nohup leaves SIGHUP, or a shell a background job's SIGINT.
 TEST(Batch, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
   temp_directory dir;

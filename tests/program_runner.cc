@@ -357,7 +357,8 @@ std::size_t wait_for(int master, std::string& screen, std::size_t from, const st
 
 }  // namespace
 
-run_result run_on_terminal(const temp_directory& dir, const std::vector<terminal_step>& steps) {
+run_result run_on_terminal(const temp_directory& dir, const std::vector<terminal_step>& steps,
+                           const std::vector<std::string>& arguments) {
   hold_standard_descriptors();
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("pseudo-terminal");
@@ -374,7 +375,7 @@ run_result run_on_terminal(const temp_directory& dir, const std::vector<terminal
     close(master);
     if (slave > 2) close(slave);
     if (chdir(dir.path().c_str()) != 0) _exit(120);
-    exec_program(program_path(), "C");
+    exec_program(program_path(), "C", arguments);
   }
   run_result result;
   std::size_t from = 0;

@@ -86,7 +86,9 @@ struct terminal_step {
   std::string type;
 };
 
-// Runs the program on a pseudo-terminal, following the steps; returns all
-// the terminal showed (the program's output and the terminal's echo). A
-// step whose text does not show within a few seconds ends the session.
-run_result run_on_terminal(const temp_directory& dir, const std::vector<terminal_step>& steps);
+// Runs the program on a pseudo-terminal, with these arguments (none: the
+// dialogue), following the steps; returns all the terminal showed (the
+// program's output and the terminal's echo). A step whose text does not
+// show within a few seconds ends the session.
+run_result run_on_terminal(const temp_directory& dir, const std::vector<terminal_step>& steps,
+                           const std::vector<std::string>& arguments = {});

@@ -85,6 +85,25 @@ int run_into_table(system_interface& system, const batch_settings& settings,
   return status;
 }
 
+// What Ctrl-C says, once the files being written are gone: the zones
+// whose converted file is in place, which -n then leaves alone, or that
+// the table is not written. A progress display is left on its line.
+void say_how_to_finish_when_interrupted(const batch_settings& settings, bool shown,
+                                        std::size_t zones) {
+  std::string before = std::string(shown ? "\n" : "") + "zoneconv: interrupted: ";
+  if (!settings.into.empty()) {
+    say_when_interrupted(with_system_line_ends(before + settings.into +
+                                               " not written; the same command writes it\n"),
+                         false, {});
+    return;
+  }
+  std::string again = settings.no_clobber ? "the same command" : "the same command with -n";
+  say_when_interrupted(
+      with_system_line_ends(before), true,
+      with_system_line_ends(" of " + std::to_string(zones) + (zones == 1 ? " zone" : " zones") +
+                            " converted; " + again + " converts the rest\n"));
+}
+
 }  // namespace
 
 int run_batch(system_interface& system, const batch_settings& settings) {
@@ -104,6 +123,11 @@ int run_batch(system_interface& system, const batch_settings& settings) {
     return 1;
   }
   if (settings.dry_run) return say_dry_run(system, settings, tasks, reporter);
+  // Standard output cannot be written again: its zones have no rest. -q
+  // has nothing summed up.
+  if (!settings.to_standard_output && !settings.quiet) {
+    say_how_to_finish_when_interrupted(settings, shown, tasks.size());
+  }
   remove_held_files_when_interrupted();
   if (!settings.into.empty())
     return run_into_table(system, settings, directory, tasks, reporter, report);

@@ -57,6 +57,7 @@ protocol_step converted_file_replacement::replace(bool write_through) {
     new_name_.clear();
     change.release(held_file_kind::temporary);
     change.release(held_file_kind::placeholder);
+    count_put_in_place();
   }
   system_error closed = system_.close_file(new_file_);
   new_file_ = no_file;

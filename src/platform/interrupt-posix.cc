@@ -103,6 +103,14 @@ extern "C" void remove_held_files_and_end(int signal_number, siginfo_t* info, vo
   if (from_the_program && (signal_number == SIGPIPE || signal_number == SIGXFSZ)) return;
   bool sound = !(from_the_program && among(signal_number, fault_signals));
   remove_held_files(remove_held_file, sound);
+  // Ctrl-C: what was converted, and how to convert the rest.
+  if (signal_number == SIGINT) {
+    char line[1024];
+    if (std::size_t length = interrupted_line(line, sizeof line); length > 0) {
+      ssize_t written = write(STDERR_FILENO, line, length);
+      (void)written;
+    }
+  }
   (void)signal(signal_number, SIG_DFL);
   (void)raise(signal_number);  // comes when the handler returns
 }

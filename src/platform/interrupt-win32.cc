@@ -15,8 +15,17 @@ void remove_held_file(file_id /*directory*/, const char* name, const char* /*com
   (void)DeleteFileA(name);
 }
 
-BOOL WINAPI remove_held_files_on_event(DWORD /*event*/) {
+BOOL WINAPI remove_held_files_on_event(DWORD event) {
   remove_held_files(remove_held_file);
+  // Ctrl-C: what was converted, and how to convert the rest.
+  if (event == CTRL_C_EVENT) {
+    char line[1024];
+    if (std::size_t length = interrupted_line(line, sizeof line); length > 0) {
+      DWORD written = 0;
+      (void)WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written,
+                      nullptr);
+    }
+  }
   return FALSE;  // the system's own handling follows
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -30,6 +31,26 @@ struct slot {
 slot slots[interrupt_slots];
 std::atomic<bool> interrupt_came{false};
 
+// The line an interrupt says, and the count in it: plain arrays, which
+// no destructor takes from a handler that comes as the program ends.
+struct interrupt_text {
+  char text[512] = {};
+  std::size_t length = 0;
+
+  void set(const std::string& words) {
+    length = std::min(words.size(), sizeof text);
+    std::memcpy(text, words.data(), length);
+  }
+};
+struct interrupt_words {
+  bool set = false;
+  interrupt_text before;
+  bool counted = false;
+  interrupt_text after;
+};
+interrupt_words words;
+std::atomic<uint32_t> files_put_in_place{0};
+
 held_name& held_of(int slot_number, held_file_kind kind) {
   return slots[slot_number].files[static_cast<int>(kind)];
 }
@@ -37,6 +58,38 @@ held_name& held_of(int slot_number, held_file_kind kind) {
 }  // namespace
 
 void (*between_handshake_steps)(handshake_side side) = nullptr;
+
+void say_when_interrupted(const std::string& before, bool counted, const std::string& after) {
+  words.before.set(before);
+  words.counted = counted;
+  words.after.set(after);
+  words.set = true;
+}
+
+void count_put_in_place() { files_put_in_place.fetch_add(1); }
+
+std::size_t interrupted_line(char* buffer, std::size_t size) {
+  if (!words.set) return 0;
+  std::size_t length = 0;
+  auto put = [&](const char* text, std::size_t count) {
+    count = std::min(count, size - length);
+    std::memcpy(buffer + length, text, count);
+    length += count;
+  };
+  put(words.before.text, words.before.length);
+  if (words.counted) {
+    char digits[16];
+    std::size_t start = sizeof digits;
+    uint32_t count = files_put_in_place.load();
+    do {
+      digits[--start] = static_cast<char>('0' + count % 10);
+      count /= 10;
+    } while (count > 0);
+    put(digits + start, sizeof digits - start);
+  }
+  put(words.after.text, words.after.length);
+  return length;
+}
 
 slot_change::slot_change(int slot) : slot_(slot) {
   hold_interrupts_on_this_thread();

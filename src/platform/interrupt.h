@@ -11,6 +11,7 @@
 // end, and once an interrupt has come no change makes anything more.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/system.h"
@@ -25,6 +26,19 @@ void remove_held_files_when_interrupted();
 // interrupted. This thread may be in a change of its own, which cannot
 // end: those under way are waited for a second at most.
 void remove_held_files_now();
+
+// What Ctrl-C says on standard error once the held files are removed,
+// before the program ends: before, then (when counted) the converted
+// files put in place so far, then after, each with its line ends; nothing
+// until set. Set on the program's own thread before the interrupts may
+// come, and never again.
+void say_when_interrupted(const std::string& before, bool counted, const std::string& after);
+// A converted file has taken its name; within the slot change that put
+// it in place, so that the count an interrupt says is the files there.
+void count_put_in_place();
+// For the handlers: that line, made without allocating, into buffer (cut
+// to its size); its length, 0 when there is none.
+std::size_t interrupted_line(char* buffer, std::size_t size);
 
 // The two files a slot may hold.
 enum class held_file_kind { temporary, placeholder };
