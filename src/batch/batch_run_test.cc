@@ -59,10 +59,16 @@ TEST(BatchRun, StatusIsZeroWhenEveryZoneWasConvertedAndOneWhenALineIsLost) {
 // What the terminal showed, in pieces: "draw" for each run of progress
 // lines drawn one over the other, "erase" for the line blanked, and each
 // line of text.
-std::vector<std::string> terminal_pieces(std::string shown) {
-  for (std::size_t end = shown.find(text_line_end); end != std::string::npos;
-       end = shown.find(text_line_end, end + 1)) {
-    shown.replace(end, text_line_end.size(), "\n");
+std::vector<std::string> terminal_pieces(const std::string& written) {
+  // The system's line ends made "\n", so that a lone "\r" is a redraw.
+  std::string shown;
+  for (std::size_t at = 0; at < written.size();) {
+    if (written.compare(at, text_line_end.size(), text_line_end) == 0) {
+      shown += '\n';
+      at += text_line_end.size();
+    } else {
+      shown += written[at++];
+    }
   }
   std::vector<std::string> pieces;
   std::size_t at = 0;
