@@ -872,12 +872,15 @@ TEST(BatchRun, IntoATableStoppedBeforeAnyZoneStillReportsEachZone) {
 // A name that becomes no regular file after the run looked (a FIFO made,
 // a link put there) is refused when it is held, before anything is made
 // beside it, and left as it is: a converted file's zone fails, a table
-// stops the run.
-TEST(BatchRun, NameThatBecomesNoRegularFileAfterThePlanIsRefusedByTheHold) {
+// stops the run. One that becomes so after it was held, while the new
+// file was written, is refused before the new file takes the name, and
+// the new file goes.
+TEST(BatchRun, NameThatBecomesNoRegularFileAfterThePlanIsNeverReplaced) {
   struct changed_case {
     const char* name;
     bool into_table;
-    bool link;  // else a FIFO
+    bool link;        // else a FIFO
+    bool after_hold;  // else before it
     std::string errors;
   };
   const std::string fifo =
@@ -887,11 +890,16 @@ TEST(BatchRun, NameThatBecomesNoRegularFileAfterThePlanIsRefusedByTheHold) {
       "zoneconv: out/001: a symbolic link: only regular files are replaced (name its target "
       "instead)";
   const std::string not_converted = "zoneconv: 0 of 1 zone converted, 0 stars; not converted: 1";
+  const std::string no_table = "zoneconv: out/001 not written";
   const changed_case cases[] = {
-      {"a FIFO at a converted file", false, false, lines({fifo, not_converted})},
-      {"a link at a converted file", false, true, lines({link, not_converted})},
-      {"a FIFO at the table", true, false, lines({fifo + "; no zone converted"})},
-      {"a link at the table", true, true, lines({link + "; no zone converted"})},
+      {"a FIFO at a converted file", false, false, false, lines({fifo, not_converted})},
+      {"a link at a converted file", false, true, false, lines({link, not_converted})},
+      {"a FIFO at the table", true, false, false, lines({fifo + "; no zone converted"})},
+      {"a link at the table", true, true, false, lines({link + "; no zone converted"})},
+      {"a FIFO at a converted file once held", false, false, true, lines({fifo, not_converted})},
+      {"a link at a converted file once held", false, true, true, lines({link, not_converted})},
+      {"a FIFO at the table once held", true, false, true, lines({fifo, no_table})},
+      {"a link at the table once held", true, true, true, lines({link, no_table})},
   };
   for (const changed_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -900,7 +908,10 @@ TEST(BatchRun, NameThatBecomesNoRegularFileAfterThePlanIsRefusedByTheHold) {
     system.add_file("keep/001", "kept");
     system.before_operation = [&c](test_system& changed,
                                    const test_system::operation_key& operation) {
-      if (operation.name != "claim out/001") return;
+      // The new file's flush, just before it would take the name.
+      if (operation.name != (c.after_hold ? "flush file out/001.zoneconv-1" : "claim out/001")) {
+        return;
+      }
       if (c.link) {
         changed.links["out/001"] = "keep/001";
         changed.files["out/001"] = changed.files.at("keep/001");
@@ -921,8 +932,8 @@ TEST(BatchRun, NameThatBecomesNoRegularFileAfterThePlanIsRefusedByTheHold) {
     EXPECT_EQ(system.error_output, c.errors);
     EXPECT_EQ(system.output, "");
     EXPECT_EQ(std::count_if(system.log.begin(), system.log.end(),
-                            [](const std::string& operation) {
-                              return operation.starts_with("create") ||
+                            [&c](const std::string& operation) {
+                              return (!c.after_hold && operation.starts_with("create")) ||
                                      operation.starts_with("replace");
                             }),
               0);

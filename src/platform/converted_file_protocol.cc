@@ -50,6 +50,12 @@ protocol_step converted_file_replacement::replace(bool write_through) {
   {
     slot_change change(slot_);
     if (change.interrupted()) return {{}, true};
+    // Another program may have put a link, a FIFO or a device at the name
+    // since it was held: that is left as it is too.
+    if (entry_kind there = system_.kind_of_entry(directory_, name_);
+        refused_as_not_regular(there)) {
+      return {{}, false, false, there};
+    }
     if (system_error error =
             system_.replace_held(directory_, new_name_, new_file_, held_, name_, write_through)) {
       return {std::move(error)};

@@ -69,7 +69,9 @@ class converted_file_replacement {
   // The file the name holds, which the new file will replace; no_file
   // when there was none (or nothing there can be held).
   file_id replaced_file() const { return held_.created ? no_file : held_.handle; }
-  // The complete new file takes the name, and is then closed. With
+  // The complete new file takes the name, and is then closed; refused
+  // (not_regular) when the name has become no regular file since it was
+  // held, which is then left as it is. With
   // write_through, the system records the new name before it returns,
   // where it can (else flush_directory does, for all of them).
   protocol_step replace(bool write_through);
