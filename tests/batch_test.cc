@@ -1228,6 +1228,52 @@ TEST(Batch, ReplacedConvertedFileKeepsItsMode) {
   }
 }
 
+// A converted file of another group than its converter's: the new file
+// takes that group where the converter may give it (root may), else it
+// keeps no group bits, which were for that group alone.
+TEST(Batch, ReplacedFileOfAnotherGroupIsReadByNoOtherGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file another group";
+  constexpr gid_t other_group = 100;
+  struct group_case {
+    const char* name;
+    bool unprivileged;
+    bool into;
+    gid_t group;
+    mode_t mode;
+  };
+  const group_case cases[] = {
+      {"root, per zone", false, false, other_group, 0660},
+      {"root, into a table", false, true, other_group, 0660},
+      {"another user, per zone", true, false, 65534, 0600},
+      {"another user, into a table", true, true, 65534, 0600},
+  };
+  for (const group_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_directory dir;
+    make_directories(dir);
+    write_file(dir / "in/z001", worked_example_zone(2));
+    const std::string converted = c.into ? "out/cat.fits" : "out/001";
+    write_file(dir / converted, "an earlier conversion");
+    ASSERT_EQ(chown((dir / converted).c_str(), c.unprivileged ? 65534 : 0, other_group), 0);
+    ASSERT_EQ(chmod((dir / converted).c_str(), 0660), 0);
+    run_options options;
+    options.arguments = {"-q", "-p", "in/"};
+    if (c.into) {
+      options.arguments.insert(options.arguments.end(), {"--into", converted, "1"});
+    } else {
+      options.arguments.insert(options.arguments.end(), {"-f", "out/", "1"});
+    }
+    options.unprivileged = c.unprivileged;
+    run_result run = run_program_in(dir, options);
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_NE(read_file(dir / converted), "an earlier conversion");
+    struct stat status {};
+    ASSERT_EQ(stat((dir / converted).c_str(), &status), 0);
+    EXPECT_EQ(status.st_gid, c.group);
+    EXPECT_EQ(status.st_mode & 07777, c.mode) << std::oct << status.st_mode;
+  }
+}
+
 TEST(Batch, MoreJobsThanCanRunAtOnceConvertEveryZone) {
   struct jobs_case {
     const char* name;

@@ -215,6 +215,21 @@ int open_directory_again(file_id directory, const std::string& directory_part) {
 // The permissions a replaced converted file passes on.
 constexpr mode_t permission_bits = S_IRWXU | S_IRWXG | S_IRWXO;
 
+// The permissions of like for the file open as descriptor, made to take
+// its place: its group's bits are for like's group alone, so they go
+// unless the file has that group or can be given it (its owner may not be
+// in that group; the file made takes the group of its maker or of its
+// directory).
+mode_t permissions_like(const struct stat& like, int descriptor) {
+  mode_t mode = like.st_mode & permission_bits;
+  struct stat made;
+  if (fstat(descriptor, &made) != 0) return mode & ~S_IRWXG;
+  if (made.st_gid == like.st_gid || fchown(descriptor, static_cast<uid_t>(-1), like.st_gid) == 0) {
+    return mode;
+  }
+  return mode & ~S_IRWXG;
+}
+
 // Names as long as the system takes: a last component of NAME_MAX bytes
 // at most. The names made beside a converted file are looked up by that
 // component alone in the run's directory, so the whole name has no limit.
@@ -576,13 +591,15 @@ opened_file real_system::create_exclusive(file_id directory, const std::string& 
                                           file_id like) {
   if (refused_name(name)) return failed_open(refused());
   // Made with like's permissions (its owner's alone should they not be
-  // known), which the umask may narrow, and then set to them before any
-  // byte is written: a file kept from others is never readable by them
-  // while rewritten. Where they cannot be set now, replace_held tries
-  // again, and fails.
+  // known), which the umask may narrow, but for its group's until the file
+  // has like's group, and then set to them before any byte is written: a
+  // file kept from others is never readable by them while rewritten.
+  // Where they cannot be set now, replace_held tries again, and fails.
   struct stat liked;
   bool like_known = like != no_file && fstat(static_cast<int>(like), &liked) == 0;
-  mode_t mode = like == no_file ? 0666 : like_known ? liked.st_mode & permission_bits : 0600;
+  mode_t mode = like == no_file ? 0666
+                : like_known    ? liked.st_mode & permission_bits & ~S_IRWXG
+                                : 0600;
   place at = place_of(directory, name);
   // The name copied first: once the file is made, nothing may fail for
   // memory before the caller holds it (interrupt.h).
@@ -591,7 +608,7 @@ opened_file real_system::create_exclusive(file_id directory, const std::string& 
   made.name = name;
   int descriptor = openat(at.directory, at.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (descriptor < 0) return failed_open(open_failed(name));
-  if (like_known) (void)fchmod(descriptor, mode);
+  if (like_known) (void)fchmod(descriptor, permissions_like(liked, descriptor));
   // Held from the start: a later run removes only the files no one holds.
   // Another run that took this one for such a file between the two
   // requests holds it now, and removes it: for this run, the name was
@@ -671,10 +688,12 @@ system_error real_system::replace_held(file_id directory, const std::string& fro
   struct stat made;
   if (held.handle != no_file && !held.created &&
       fstat(static_cast<int>(held.handle), &replaced) == 0 &&
-      fstat(static_cast<int>(from_file), &made) == 0 &&
-      (replaced.st_mode & permission_bits) != (made.st_mode & permission_bits) &&
-      fchmod(static_cast<int>(from_file), replaced.st_mode & permission_bits) != 0) {
-    return failed();
+      fstat(static_cast<int>(from_file), &made) == 0) {
+    mode_t wanted = permissions_like(replaced, static_cast<int>(from_file));
+    if ((made.st_mode & permission_bits) != wanted &&
+        fchmod(static_cast<int>(from_file), wanted) != 0) {
+      return failed();
+    }
   }
   place old_place = place_of(directory, from);
   place new_place = place_of(directory, to);

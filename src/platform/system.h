@@ -251,7 +251,8 @@ class system_interface {
   // result names the file made: name (the substitute of the tests makes
   // names of its own). Its permissions are those of like, an open file
   // (the one it is to replace, which other threads may be using), from
-  // before any byte is written: made no wider, then set; with no_file,
+  // before any byte is written: made no wider, then set, its group's
+  // bits only when the file has like's group or can be given it; with no_file,
   // the system's own for a new file (0666 under the umask on POSIX).
   // Windows gives a new file its directory's permissions either way.
   virtual opened_file create_exclusive(file_id directory, const std::string& name,
