@@ -1334,6 +1334,7 @@ TEST(Batch, JobsWhoseThreadsCannotBeMadeLeaveTheirZonesToTheOthers) {
                      "(Resource temporarily unavailable|Cannot allocate memory)\n"});
   }
 #endif
+  int went_on_with_fewer = 0;
   for (const thread_case& c : cases) {
     if (c.process_limit >= 0 && geteuid() != 0) {
       std::cout << "[ SKIPPED  ] " << c.name << ": a process limit needs a user of its own\n";
@@ -1358,14 +1359,31 @@ TEST(Batch, JobsWhoseThreadsCannotBeMadeLeaveTheirZonesToTheOthers) {
     }
 #endif
     run_result run = run_program_in(dir, options);
+    EXPECT_TRUE(files_not_converted(dir / "out").empty()) << c.name;
+    // Under an address-space limit the memory a converter takes while it
+    // converts may run out too, depending on which threads the C library
+    // gives arenas of their own: the run then ends in its one line, with
+    // no file unfinished. The limits where it went on with fewer jobs
+    // must still convert every zone.
+    // The line of the jobs started may come before its line, and nothing
+    // else: not the zones its end stopped.
+    if (c.address_space_limit >= 0 && run.exit_status == 1 &&
+        std::regex_match(run.errors, std::regex("(zoneconv: [0-9]+ of 64 jobs started: [^\n]*\n)?"
+                                                "zoneconv: out of memory [^\n]*\n"))) {
+      continue;
+    }
+    if (c.address_space_limit >= 0) ++went_on_with_fewer;
     EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.errors;
     EXPECT_TRUE(std::regex_match(run.errors, std::regex(c.errors))) << c.name << ": " << run.errors;
-    EXPECT_TRUE(files_not_converted(dir / "out").empty()) << c.name;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
                             std::filesystem::directory_iterator()),
               100)
         << c.name;
   }
+#ifndef ZONECONV_SANITIZED
+  EXPECT_GT(went_on_with_fewer, 0)
+      << "no address-space limit left the run going on with fewer jobs";
+#endif
 }
 
 // New converted files and tables, with no earlier file in their place,

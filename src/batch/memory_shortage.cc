@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "batch/text_output.h"
 #include "platform/interrupt.h"
 
 namespace {
@@ -40,6 +41,8 @@ struct stack_line {
     // Another thread is ending the run, which ends this one too.
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
+  // The other threads' zones stop as interrupted: none of that is said.
+  stop_saying();
   remove_held_files_now();
   stack_line line;
   // The progress line stays as it was, with the last line below it.

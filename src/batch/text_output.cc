@@ -1,5 +1,13 @@
 #include "batch/text_output.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> saying_stopped{false};
+
+}  // namespace
+
 std::string with_system_line_ends(std::string_view text) {
   std::string lines;
   for (char c : text) {
@@ -13,6 +21,7 @@ std::string with_system_line_ends(std::string_view text) {
 }
 
 system_error write_lines(system_interface& system, text_stream stream, std::string_view text) {
+  if (saying_stopped.load()) return {};
   std::string lines = with_system_line_ends(text);
   auto size = static_cast<int32_t>(lines.size());
   return system.write_file(
@@ -20,3 +29,5 @@ system_error write_lines(system_interface& system, text_stream stream, std::stri
                                                            : standard_stream::error),
       lines.data(), size);
 }
+
+void stop_saying() { saying_stopped.store(true); }
