@@ -14,7 +14,7 @@ TEST(FitsNameText, EscapesWhatFitsTextCannotHold) {
     const char* text;
   } cases[] = {
       {"zones/z007", "zones/z007"},
-      {" !~'\"", " !~'\""},               // the ends of the printable range
+      {" !~'\"", " !~'\""},                    // the ends of the printable range
       {"z\xC3\xB6/z001", "z\\xC3\\xB6/z001"},  // UTF-8 ö
       {"a\nb\r\tc", "a\\x0Ab\\x0D\\x09c"},
       {"bad\xFF\xFE", "bad\\xFF\\xFE"},  // not UTF-8
