@@ -792,23 +792,45 @@ TEST(BatchRun, IntoAFitsTableEachZoneGoesToItsPlaceAsItWasAtTheStart) {
   }
 }
 
-// A failure of the table itself at its end, before it takes its name (its
-// flush, its rename), is said once, and then that the table is not
-// written: no zone's line, each zone failed in the report, the earlier
-// table kept. (After the rename, a failed directory flush leaves the
-// table written: ANewNameTheDirectoryFlushMayNotHaveKeptIsWrittenAndToConvertAgain.)
-TEST(BatchRun, IntoATableItsOwnFailureAtTheEndLeavesNoZoneConverted) {
-  struct end_case {
+// A failure of the table itself is said once and the table not
+// written: no zone's line, each zone failed in the report for the
+// table's reason, the earlier table kept. At its end, before it takes its
+// name (its flush, its rename), that it is not written is said too;
+// before any zone (no room for it, its start not written) the report,
+// made at the start, is still written rather than left empty. (After the
+// rename, a failed directory flush leaves the table written:
+// ANewNameTheDirectoryFlushMayNotHaveKeptIsWrittenAndToConvertAgain.)
+TEST(BatchRun, IntoATableItsOwnFailureLeavesNoZoneConvertedAndEachReported) {
+  struct table_failure {
     std::string failing;
-    std::string failure;
+    int32_t code;
+    std::vector<std::string> errors;
+    std::string reason;  // of each zone in the report
   };
-  const end_case cases[] = {
-      {"flush file cat.fits.zoneconv-1", "cat.fits: Input/output error"},
-      {"replace cat.fits", "cat.fits: Input/output error"},
+  const std::string io = "cat.fits: " + test_system::error_of(error_io_device).reason;
+  const std::string full = "cat.fits: " + test_system::error_of(error_disk_full).reason;
+  const table_failure cases[] = {
+      {"flush file cat.fits.zoneconv-1",
+       error_io_device,
+       {"zoneconv: " + io, "zoneconv: cat.fits not written"},
+       "cat.fits not written"},
+      {"replace cat.fits",
+       error_io_device,
+       {"zoneconv: " + io, "zoneconv: cat.fits not written"},
+       "cat.fits not written"},
+      {"reserve cat.fits.zoneconv-1",
+       error_disk_full,
+       {"zoneconv: " + full + "; no zone converted"},
+       full},
+      {"write file cat.fits.zoneconv-1",
+       error_io_device,
+       {"zoneconv: " + io + "; no zone converted"},
+       io},
   };
-  for (const end_case& c : cases) {
+  for (const table_failure& c : cases) {
+    SCOPED_TRACE(c.failing);
     test_system system;
-    system.failures[{c.failing, 1}] = error_io_device;
+    system.failures[{c.failing, 1}] = c.code;
     system.add_file("cat.fits", "an earlier table");
     system.add_file("in/z001", worked_example_zone(2));
     system.add_file("in/z002", worked_example_zone(3));
@@ -819,50 +841,15 @@ TEST(BatchRun, IntoATableItsOwnFailureAtTheEndLeavesNoZoneConverted) {
     settings.report = "r.tsv";
     settings.jobs = 2;
     settings.zones = {1, 2};
-    EXPECT_EQ(run_batch(system, settings), 1) << c.failing;
-    EXPECT_EQ(system.output, "") << c.failing;
-    EXPECT_EQ(system.error_output,
-              lines({"zoneconv: " + c.failure, "zoneconv: cat.fits not written"}))
-        << c.failing;
-    EXPECT_EQ(system.contents("r.tsv"),
-              lines({"zone\tzone_file\tconverted_file\tstars\tstatus\treason",
-                     "1\tin/z001\tcat.fits\t\tfailed\tcat.fits not written",
-                     "2\tin/z002\tcat.fits\t\tfailed\tcat.fits not written"}))
-        << c.failing;
-    EXPECT_EQ(system.contents("cat.fits"), "an earlier table") << c.failing;
-    EXPECT_EQ(system.files.size(), 4u) << c.failing;
-    EXPECT_EQ(system.open_files(), 0) << c.failing;
-  }
-}
-
-// A table stopped before any zone (no room for it; its start not
-// written) still leaves its report, every zone failed for the table's
-// reason, and the earlier table as it was.
-TEST(BatchRun, IntoATableStoppedBeforeAnyZoneStillReportsEachZone) {
-  const std::pair<std::string, int32_t> failures[] = {
-      {"reserve cat.fits.zoneconv-1", error_disk_full},
-      {"write file cat.fits.zoneconv-1", error_io_device},
-  };
-  for (const auto& [operation, code] : failures) {
-    SCOPED_TRACE(operation);
-    test_system system;
-    system.failures[{operation, 1}] = code;
-    system.add_file("cat.fits", "an earlier table");
-    system.add_file("in/z001", worked_example_zone(2));
-    system.add_file("in/z002", worked_example_zone(3));
-    batch_settings settings;
-    settings.pathz = "in/";
-    settings.into = "cat.fits";
-    settings.format = output_format::fits;
-    settings.report = "r.tsv";
-    settings.zones = {1, 2};
     EXPECT_EQ(run_batch(system, settings), 1);
-    std::string reason = "cat.fits: " + test_system::error_of(code).reason;
-    EXPECT_EQ(system.error_output, lines({"zoneconv: " + reason + "; no zone converted"}));
+    EXPECT_EQ(system.output, "");
+    std::string errors;
+    for (const std::string& line : c.errors) errors += lines({line});
+    EXPECT_EQ(system.error_output, errors);
     EXPECT_EQ(system.contents("r.tsv"),
               lines({"zone\tzone_file\tconverted_file\tstars\tstatus\treason",
-                     "1\tin/z001\tcat.fits\t\tfailed\t" + reason,
-                     "2\tin/z002\tcat.fits\t\tfailed\t" + reason}));
+                     "1\tin/z001\tcat.fits\t\tfailed\t" + c.reason,
+                     "2\tin/z002\tcat.fits\t\tfailed\t" + c.reason}));
     EXPECT_EQ(system.contents("cat.fits"), "an earlier table");
     EXPECT_EQ(system.files.size(), 4u);
     EXPECT_EQ(system.open_files(), 0);
