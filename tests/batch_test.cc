@@ -2448,19 +2448,11 @@ TEST(IntoTable, AFullDiskIsSaidOnce) {
   }
   run_options options;
   options.program = "/usr/bin/unshare";
-  options.arguments = {"-m",
-                       "sh",
-                       "-c",
-                       "mount -t tmpfs -o size=256k zoneconv-test out || exit 99; \"$0\" \"$@\"; "
-                       "status=$?; ls -A out > left.txt; exit $status",
-                       program_path(),
-                       "-j",
-                       "4",
-                       "-p",
-                       "in/",
-                       "--into",
-                       "out/cat.csv",
-                       "1-20"};
+  const std::string script =
+      "mount -t tmpfs -o size=256k zoneconv-test out || exit 99; \"$0\" \"$@\"; "
+      "status=$?; ls -A out > left.txt; exit $status";
+  options.arguments = {"-m", "sh", "-c",  script,   program_path(), "-j",
+                       "4",  "-p", "in/", "--into", "out/cat.csv",  "1-20"};
   run_result run = run_program_in(dir, options);
   if (run.exit_status == 99 || !std::filesystem::exists("/usr/bin/unshare")) {
     GTEST_SKIP() << "no tmpfs to be mounted here: " << run.errors;

@@ -436,7 +436,7 @@ TEST(SystemCalls, ABatchMakesNoMoreConvertersThanItsZonesOrJobs) {
   struct threads_case {
     const char* name;
     std::vector<std::string> arguments;
-    int zones;
+    long zones;
     long threads;
     bool earlier_table = false;
   };

@@ -412,10 +412,10 @@ TEST(BatchRun, ANewNameTheDirectoryFlushMayNotHaveKeptIsWrittenAndToConvertAgain
     const char* name;
     bool into;
     std::vector<failing_flush> failing;
-    int status;
+    long status;
     std::vector<std::string> errors;
     std::vector<std::string> report_statuses;  // zone 1's, zone 2's
-    int file_system_flushes;
+    long file_system_flushes;
   };
   const std::string out = "flush directory out/";
   const std::string o2 = "flush directory o2/";

@@ -3,6 +3,17 @@
 #include "batch/text_output.h"
 #include "inout/io_error.h"
 
+namespace {
+
+// A zone of its own that is missing or fails stops the table; one that
+// the table's failure stopped, or that stopped it, is not the zone's.
+bool zone_stops_table(const zone_task& task) {
+  return task.status != zone_status::converted && task.status != zone_status::left_out &&
+         task.status != zone_status::to_convert && !task.result.stops_run;
+}
+
+}  // namespace
+
 zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
   zone_outcome outcome;
   outcome.zone = task.job.zone;
@@ -104,13 +115,6 @@ void run_reporter::append_to_table(zone_task& task) {
   }
   remove_piece(system_, directory_.open, task.result.piece);
   if (zone_stops_table(task)) stopping_zones_.push_back(task.job.zone);
-}
-
-// A zone of its own that is missing or fails stops the table; one that
-// the table's failure stopped, or that stopped it, is not the zone's.
-bool run_reporter::zone_stops_table(const zone_task& task) const {
-  return task.status != zone_status::converted && task.status != zone_status::left_out &&
-         task.status != zone_status::to_convert && !task.result.stops_run;
 }
 
 void run_reporter::report(zone_task& task) {

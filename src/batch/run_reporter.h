@@ -92,7 +92,6 @@ class run_reporter {
   void write_report(report_destination& report, const std::vector<zone_outcome>& outcomes);
   void append_to_table(zone_task& task);
   void stop_table(const std::string& failure);
-  bool zone_stops_table(const zone_task& task) const;
   // After the last zone, into a table: the table finished and named, and
   // each zone's line, when every zone went into it; else why not.
   void end_table(std::vector<zone_task>& tasks);
