@@ -29,7 +29,7 @@
 
 #include "catalogue/worked_example.h"
 #include "fits_checksums.h"
-#include "platform/special_files_testing.h"
+#include "platform/non_regular_entries_testing.h"
 #include "program_runner.h"
 #include "synthetic_records.h"
 

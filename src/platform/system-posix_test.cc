@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/error_codes.h"
+#include "platform/non_regular_entries_testing.h"
 #include "platform/real_system.h"
-#include "platform/special_files_testing.h"
 #include "platform/system.h"
 #include "platform/unwritten_pages-posix.h"
 
