@@ -34,25 +34,6 @@ void write_records_header(system_interface& system, run_reporter& reporter) {
   }
 }
 
-// A table stopped before any zone was converted: its report, made at the
-// start, still says each zone, failed for the table's reason, rather than
-// being left empty.
-void report_every_zone_stopped(system_interface& system, const batch_settings& settings,
-                               std::vector<zone_task>& tasks, report_destination& report,
-                               const std::string& stop) {
-  if (settings.report.empty()) return;
-  std::vector<zone_outcome> outcomes;
-  for (zone_task& task : tasks) {
-    if (task.status == zone_status::to_convert) {
-      task.status = zone_status::failed;
-      task.result.message = stop;
-    }
-    outcomes.push_back(outcome_of(task, false));
-  }
-  std::string failed = report.write(outcomes);
-  if (!failed.empty()) (void)write_lines(system, text_stream::errors, "zoneconv: " + failed + "\n");
-}
-
 // Every zone into the one table, which takes its name at the end only
 // when every zone went into it.
 int run_into_table(system_interface& system, const batch_settings& settings,
@@ -77,8 +58,7 @@ int run_into_table(system_interface& system, const batch_settings& settings,
       reporter.end(tasks, report);
       status = reporter.status();
     } else {
-      (void)write_lines(system, text_stream::errors, "zoneconv: " + stop + "; no zone converted\n");
-      report_every_zone_stopped(system, settings, tasks, report, stop);
+      reporter.end_unbegun_table(tasks, report, stop);
     }
   }
   if (directory.open != no_file) (void)system.close_file(directory.open);

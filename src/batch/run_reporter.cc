@@ -12,6 +12,14 @@ bool zone_stops_table(const zone_task& task) {
          task.status != zone_status::to_convert && !task.result.stops_run;
 }
 
+std::vector<zone_outcome> outcomes_of(const std::vector<zone_task>& tasks,
+                                      bool to_standard_output) {
+  std::vector<zone_outcome> outcomes;
+  outcomes.reserve(tasks.size());
+  for (const zone_task& task : tasks) outcomes.push_back(outcome_of(task, to_standard_output));
+  return outcomes;
+}
+
 }  // namespace
 
 zone_outcome outcome_of(const zone_task& task, bool to_standard_output) {
@@ -273,9 +281,7 @@ void run_reporter::end_stopped(std::vector<zone_task>& tasks, report_destination
   status_ = 1;
   (void)write_lines(system_, text_stream::errors,
                     "zoneconv: " + line + (any_done ? "\n" : "; no zone converted\n"));
-  std::vector<zone_outcome> outcomes;
-  outcomes.reserve(tasks.size());
-  for (const zone_task& task : tasks) outcomes.push_back(outcome_of(task, false));
+  std::vector<zone_outcome> outcomes = outcomes_of(tasks, false);
   if (any_done && !settings_.quiet) {
     (void)write_lines(system_, text_stream::errors, summary_line(outcomes, false));
   }
@@ -285,10 +291,7 @@ void run_reporter::end_stopped(std::vector<zone_task>& tasks, report_destination
 void run_reporter::end(std::vector<zone_task>& tasks, report_destination& report) {
   if (table_ != nullptr) {
     end_table(tasks);
-    std::vector<zone_outcome> outcomes;
-    outcomes.reserve(tasks.size());
-    for (const zone_task& task : tasks) outcomes.push_back(outcome_of(task, false));
-    write_report(report, outcomes);
+    write_report(report, outcomes_of(tasks, false));
     return;
   }
   if (!stopping_.message.empty()) {
@@ -302,14 +305,22 @@ void run_reporter::end(std::vector<zone_task>& tasks, report_destination& report
       task.status = zone_status::failed;
     }
   }
-  std::vector<zone_outcome> outcomes;
-  outcomes.reserve(tasks.size());
-  for (const zone_task& task : tasks) {
-    outcomes.push_back(outcome_of(task, settings_.to_standard_output));
-  }
+  std::vector<zone_outcome> outcomes = outcomes_of(tasks, settings_.to_standard_output);
   if (!settings_.quiet && !output_closed_)
     (void)write_lines(system_, text_stream::errors, summary_line(outcomes, false));
   write_report(report, outcomes);
+}
+
+void run_reporter::end_unbegun_table(std::vector<zone_task>& tasks, report_destination& report,
+                                     const std::string& stop) {
+  (void)write_lines(system_, text_stream::errors, "zoneconv: " + stop + "; no zone converted\n");
+  status_ = 1;
+  for (zone_task& task : tasks) {
+    if (task.status != zone_status::to_convert) continue;
+    task.status = zone_status::failed;
+    task.result.message = stop;
+  }
+  write_report(report, outcomes_of(tasks, false));
 }
 
 void run_reporter::write_report(report_destination& report,

@@ -69,6 +69,11 @@ class run_reporter {
   // After the last zone: a zone that standard output did not take fails
   // for the reason it was lost; then the summary line and the report.
   void end(std::vector<zone_task>& tasks, report_destination& report);
+  // Into a table that stopped the run before any zone (no room for it,
+  // its start not written): said once, and every zone to convert failed
+  // for its reason in the report, which was made at the start.
+  void end_unbegun_table(std::vector<zone_task>& tasks, report_destination& report,
+                         const std::string& stop);
 
   // 0, or 1 once a zone was missing, failed or refused, or a line or the
   // report could not be written.
