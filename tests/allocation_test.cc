@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "batch/block_conversion.h"
+#include "batch/run/block_conversion.h"
 #include "catalogue/worked_example.h"
-#include "conversion/conversion.h"
+#include "dialogue/conversion.h"
 #include "platform/real_system.h"
 
 namespace {

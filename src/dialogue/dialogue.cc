@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "conversion/conversion.h"
-#include "dialogue/file_names.h"
+#include "dialogue/conversion.h"
 #include "inout/io_check.h"
+#include "naming/file_names.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/command_line.h"
+#include "batch/run/batch_program.h"
 #include "catalogue/x87.h"
 #include "frame/program.h"
 #include "platform/real_system.h"

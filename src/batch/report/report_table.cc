@@ -1,0 +1,76 @@
+#include "batch/report/report_table.h"
+
+#include "batch/saying/text_output.h"
+
+namespace {
+
+void append_field(std::string& line, const std::string& field) {
+  for (char c : field) {
+    switch (c) {
+      case '\\':
+        line += "\\\\";
+        break;
+      case '\t':
+        line += "\\t";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\r':
+        line += "\\r";
+        break;
+      default:
+        line += c;
+    }
+  }
+}
+
+}  // namespace
+
+std::string report_table(const std::vector<zone_outcome>& outcomes) {
+  std::string table = "zone\tzone_file\tconverted_file\tstars\tstatus\treason\n";
+  for (const zone_outcome& outcome : outcomes) {
+    table += std::to_string(outcome.zone) + '\t';
+    append_field(table, outcome.zone_file);
+    table += '\t';
+    append_field(table, outcome.converted_file);
+    table += '\t';
+    if (outcome.status == zone_status::converted || outcome.status == zone_status::unflushed) {
+      table += std::to_string(outcome.stars);
+    }
+    table += '\t';
+    table += status_name(outcome.status);
+    table += '\t';
+    append_field(table, outcome.reason);
+    table += '\n';
+  }
+  return table;
+}
+
+report_destination::~report_destination() {
+  if (file_ != no_file) (void)system_.close_file(file_);
+}
+
+std::string report_destination::open(const std::string& name) {
+  name_ = name;
+  if (name == "-") return {};
+  opened_file opened = system_.create_for_writing(name, no_file);
+  if (opened.error) return name + ": " + opened.error.reason;
+  file_ = opened.handle;
+  return {};
+}
+
+std::string report_destination::write(const std::vector<zone_outcome>& outcomes) {
+  std::string table = with_system_line_ends(report_table(outcomes));
+  auto size = static_cast<int32_t>(table.size());
+  if (name_ == "-") {
+    system_error error =
+        system_.write_file(system_.standard_handle(standard_stream::output), table.data(), size);
+    return !error ? std::string() : "write error: " + error.reason;
+  }
+  system_error error = system_.write_file(file_, table.data(), size);
+  system_error closed = system_.close_file(file_);
+  file_ = no_file;
+  if (!error) error = std::move(closed);
+  return !error ? std::string() : name_ + ": " + error.reason;
+}
