@@ -8,6 +8,7 @@
 #include "inout/io_check.h"
 #include "inout/io_error_scope.h"
 #include "platform/test_system.h"
+#include "platform/windows_error_codes.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "catalogue/star_record.h"
 #include "inout/block_buffer.h"
 #include "inout/io_check.h"
+#include "platform/windows_error_codes.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ int32_t convert_records(system_interface& system, zone_file& zone, converted_fil
 opened_file opened_unless_too_long(const std::string& name, const auto& open) {
   if (beyond_dialogue_name_length(name)) {
     opened_file refused;
-    refused.error.code = error_path_not_found;
+    refused.error = {error_path_not_found, error_kind::path_not_found, {}};
     return refused;
   }
   return open();

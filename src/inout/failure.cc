@@ -13,12 +13,13 @@ struct message_row {
   const char* message;
 };
 
-// Searched in this order; matched by number only.
+// Searched in this order; matched by number only. The first four are
+// Windows system error codes, as failed requests leave them.
 constexpr message_row io_error_messages[] = {
-    {error_file_not_found, "Fichier introuvable"},
-    {error_path_not_found, "Nom de fichier incorrect"},
-    {error_too_many_open_files, "Trop de fichiers ouverts"},
-    {error_access_denied, "Acc\xE8s au fichier refus\xE9"},
+    {2, "Fichier introuvable"},            // file not found
+    {3, "Nom de fichier incorrect"},       // path not found
+    {4, "Trop de fichiers ouverts"},       // too many open files
+    {5, "Acc\xE8s au fichier refus\xE9"},  // access denied
     {io_error_short_record, "Lecture au-del\xE0 de la fin de fichier"},
     {io_error_disk_write, "Disque plein"},
     {io_error_invalid_number, "Saisie num\xE9rique incorrecte"},

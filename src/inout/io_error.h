@@ -1,8 +1,8 @@
-// The I/O error number, and every number it can hold that the program
-// names: its own, and the Windows system error codes that the code refers
-// to (Windows gives them itself; the POSIX layer makes them from errno). A
-// failed console or file operation leaves its number and returns; the I/O
-// check that follows turns the number into a raised failure.
+// The I/O error number and the program's own numbers it can hold; the
+// others are the Windows system error codes of failed requests, as the
+// platform gives them (platform/windows_error_codes.h). A failed console
+// or file operation leaves its number and returns; the I/O check that
+// follows turns the number into a raised failure.
 #pragma once
 
 #include <cstdint>
@@ -23,24 +23,3 @@ constexpr int32_t io_error_disk_write = 101;         // has a message; nothing l
 constexpr int32_t io_error_no_standard_input = 104;  // the system cannot supply it
 constexpr int32_t io_error_unusable_output = 105;  // no standard output, or a file of no known kind
 constexpr int32_t io_error_invalid_number = 106;   // a zone number that is no integer
-
-// Windows system error codes.
-constexpr int32_t error_file_not_found = 2;
-constexpr int32_t error_path_not_found = 3;
-constexpr int32_t error_too_many_open_files = 4;
-constexpr int32_t error_access_denied = 5;
-constexpr int32_t error_invalid_handle = 6;
-constexpr int32_t error_not_enough_memory = 8;
-constexpr int32_t error_not_ready = 21;
-// "A device attached to the system is not functioning": what the POSIX
-// layer gives for an errno it has no code for.
-constexpr int32_t error_gen_failure = 31;
-constexpr int32_t error_sharing_violation = 32;
-constexpr int32_t error_handle_eof = 38;  // reached the end of the file
-constexpr int32_t error_file_exists = 80;
-constexpr int32_t error_invalid_parameter = 87;
-constexpr int32_t error_broken_pipe = 109;  // reading a pipe whose writing end has closed
-constexpr int32_t error_disk_full = 112;
-constexpr int32_t error_no_data = 232;  // writing a pipe that is being closed
-constexpr int32_t error_invalid_access = 998;
-constexpr int32_t error_io_device = 1117;

@@ -1,6 +1,5 @@
 #include "platform/converted_file_protocol.h"
 
-#include "inout/io_error.h"
 #include "platform/temporary_name.h"
 
 converted_file_replacement::~converted_file_replacement() {
@@ -37,7 +36,7 @@ protocol_step converted_file_replacement::create_beside() {
   for (;;) {
     // Never readable by more than the file it replaces.
     opened_file made = system_.create_exclusive(directory_, temporary_name(stem), replaced_file());
-    if (made.error.code == error_file_exists) continue;  // another's, drawn by chance
+    if (made.error.kind == error_kind::exists) continue;  // another's, drawn by chance
     if (made.error) return {std::move(made.error)};
     new_name_ = std::move(made.name);
     new_file_ = made.handle;
@@ -83,7 +82,7 @@ std::unordered_map<std::string, std::vector<std::string>> left_files_by_stem(
 system_error flush_new_name(system_interface& system, file_id directory,
                             const std::string& directory_part, const std::string& name) {
   system_error error = system.flush_directory(directory, directory_part);
-  if (error.code != error_access_denied) return error;
+  if (error.kind != error_kind::access_denied) return error;
   return system.flush_file_system(directory, name);
 }
 

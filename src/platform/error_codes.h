@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "inout/io_error.h"
 #include "platform/system_error.h"
+#include "platform/windows_error_codes.h"
 
 // The error code for an errno value; a value the table lacks gets
 // error_gen_failure, so that no raw errno is taken for a code with a
@@ -20,7 +20,7 @@ int32_t open_error_code(int errno_value, const std::string& name);
 // The system's own words for an errno value (strerror_r).
 std::string words_of_errno(int errno_value);
 
-// A failed request's result: the code for errno_value, with its words; as
-// open_error_code for a failed open of name.
+// A failed request's result: the code and the kind for errno_value, with
+// its words; as open_error_code for a failed open of name.
 system_error error_of_errno(int errno_value);
 system_error open_error_of_errno(int errno_value, const std::string& name);

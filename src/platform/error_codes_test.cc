@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/windows_error_codes.h"
+
 namespace {
 
 TEST(ErrorCodes, MissingEntryIs2AndMissingDirectoryOnThePathIs3) {
@@ -72,6 +74,51 @@ TEST(ErrorCodes, EveryOtherErrnoIsTheOneCodeForUnknownErrors) {
     for (const errno_case& c : known_errnos) known = known || c.errno_value == errno_value;
     if (known) continue;
     EXPECT_EQ(system_error_code(errno_value), unknown_errno_code) << errno_value;
+  }
+}
+
+struct kind_case {
+  const char* name;
+  int errno_value;
+  error_kind kind;
+};
+
+// The kinds the batch takes its turns on, as POSIX sets them from errno.
+// clang-format off
+constexpr kind_case errno_kinds[] = {
+    {"ENOENT", ENOENT, error_kind::file_not_found},
+    {"ENOTDIR", ENOTDIR, error_kind::path_not_found},
+    {"EACCES", EACCES, error_kind::access_denied},
+    {"EROFS", EROFS, error_kind::access_denied},
+    {"EBUSY", EBUSY, error_kind::in_use},
+    {"EEXIST", EEXIST, error_kind::exists},
+    {"ENOSPC", ENOSPC, error_kind::disk_full},
+    {"EDQUOT", EDQUOT, error_kind::disk_full},
+    {"EMFILE", EMFILE, error_kind::too_many_open_files},
+    {"EPIPE", EPIPE, error_kind::pipe_closing},
+    {"EIO", EIO, error_kind::other},
+    {"ENOMEM", ENOMEM, error_kind::other},
+    {"EHOSTDOWN", EHOSTDOWN, error_kind::other},  // none the table knows
+};
+// clang-format on
+
+TEST(ErrorCodes, EveryErrnoTellsTheKindTheBatchBranchesOn) {
+  for (const kind_case& c : errno_kinds) {
+    EXPECT_EQ(error_of_errno(c.errno_value).kind, c.kind) << c.name;
+  }
+  std::string here = std::filesystem::temp_directory_path().string();
+  EXPECT_EQ(open_error_of_errno(ENOENT, here + "/no-such-zone").kind, error_kind::file_not_found);
+  EXPECT_EQ(open_error_of_errno(ENOENT, here + "/no-such-directory/qzc007").kind,
+            error_kind::path_not_found);
+}
+
+// So that the batch takes the same turn on a failure on either system:
+// Windows' kinds are those of its codes, and the tests fake failures by
+// their codes.
+TEST(ErrorCodes, EveryErrnoHasTheKindWindowsGivesItsCode) {
+  for (int errno_value = 1; errno_value < 256; ++errno_value) {
+    system_error error = error_of_errno(errno_value);
+    EXPECT_EQ(error.kind, kind_of_windows_code(error.code)) << errno_value;
   }
 }
 

@@ -58,7 +58,7 @@ system_error open_failed(const std::string& name) { return open_error_of_errno(e
 // A code the program decides on for a failure of its own finding, with
 // the words of the errno that says it.
 system_error failed_as(int errno_value, int32_t code) {
-  return {code, words_of_errno(errno_value)};
+  return {code, kind_of_windows_code(code), words_of_errno(errno_value)};
 }
 
 // The code for a refused name, which the system never saw; its reason is

@@ -8,10 +8,10 @@
 #include <memory>
 #include <new>
 
-#include "inout/io_error.h"
 #include "platform/real_system.h"
 #include "platform/temporary_name.h"
 #include "platform/utf8.h"
+#include "platform/windows_error_codes.h"
 
 namespace {
 
@@ -32,7 +32,10 @@ std::string words_of(DWORD code) {
   return reason;
 }
 
-system_error error_of(DWORD code) { return {static_cast<int32_t>(code), words_of(code)}; }
+system_error error_of(DWORD code) {
+  auto number = static_cast<int32_t>(code);
+  return {number, kind_of_windows_code(number), words_of(code)};
+}
 
 // The failure of the request that just failed.
 system_error last_error() { return error_of(GetLastError()); }

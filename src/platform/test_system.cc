@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "inout/io_error.h"
 #include "platform/temporary_name.h"
+#include "platform/windows_error_codes.h"
 
 test_system::file& test_system::add_file(const std::string& name, std::string bytes) {
   auto held = hold();
@@ -63,9 +63,9 @@ system_error test_system::error_of(int32_t code) {
   };
   if (code == 0) return {};
   for (const reason_row& row : reasons) {
-    if (row.code == code) return {code, row.text};
+    if (row.code == code) return {code, kind_of_windows_code(code), row.text};
   }
-  return {code, "system error " + std::to_string(code)};
+  return {code, kind_of_windows_code(code), "system error " + std::to_string(code)};
 }
 
 system_error test_system::operation(const std::string& name) {

@@ -1,7 +1,6 @@
 #include "batch/report/run_reporter.h"
 
 #include "batch/saying/text_output.h"
-#include "inout/io_error.h"
 
 namespace {
 
@@ -197,8 +196,8 @@ void run_reporter::say_output_lost(const system_error& error) {
   output_lost_ = true;
   status_ = 1;
   lost_output_ = {0, "standard output: " + error.reason, error, true};
-  output_closed_ = settings_.to_standard_output &&
-                   (error.code == error_no_data || error.code == error_broken_pipe);
+  output_closed_ = settings_.to_standard_output && (error.kind == error_kind::pipe_closing ||
+                                                    error.kind == error_kind::broken_pipe);
   if (output_closed_) return;
   (void)write_beside_progress(text_stream::errors, "zoneconv: write error: " + error.reason + "\n");
 }

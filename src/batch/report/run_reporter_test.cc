@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "inout/io_error.h"
 #include "platform/test_system.h"
+#include "platform/windows_error_codes.h"
 
 namespace {
 

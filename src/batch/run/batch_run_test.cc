@@ -13,9 +13,9 @@
 #include "catalogue/fits_table.h"
 #include "catalogue/star_record.h"
 #include "catalogue/worked_example.h"
-#include "inout/io_error.h"
 #include "naming/file_names.h"
 #include "platform/test_system.h"
+#include "platform/windows_error_codes.h"
 
 namespace {
 

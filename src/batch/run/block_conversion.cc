@@ -7,7 +7,6 @@
 #include "batch/saying/not_regular_file.h"
 #include "batch/table/catalogue_table.h"
 #include "catalogue/correction.h"
-#include "inout/io_error.h"
 #include "platform/converted_file_protocol.h"
 #include "platform/interrupt.h"
 #include "platform/temporary_name.h"
@@ -127,7 +126,7 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
   if (protocol_step made = converted.create_beside(); !made.done()) {
     // A new name refused is the directory's refusal.
     zone_result refused = failed_step(name, made);
-    refused.stops_run = made.error.code == error_access_denied;
+    refused.stops_run = made.error.kind == error_kind::access_denied;
     return refused;
   }
   file_id part = converted.new_file();
@@ -158,7 +157,7 @@ zone_result convert_into_piece(system_interface& system, file_id zone, const zon
     for (;;) {
       opened_file made =
           system.create_exclusive(settings.directory, temporary_name(stem), job.table_like);
-      if (made.error.code == error_file_exists) continue;  // another's, drawn by chance
+      if (made.error.kind == error_kind::exists) continue;  // another's, drawn by chance
       if (made.error) return failed(table, made.error);
       piece.name = std::move(made.name);
       piece.file = made.handle;
@@ -232,17 +231,17 @@ opened_zone open_zone_file(system_interface& system, const std::string& name) {
   }
   // Opened even when not found, for the system's own reason.
   zone.file = system.open_for_reading(name);
-  int32_t error = zone.file.error.code;  // the failure, if any, kept in zone.file
-  if (error == 0 && zone.file.kind == file_kind::character_device) {
+  error_kind error = zone.file.error.kind;  // the failure, if any, kept in zone.file
+  if (error == error_kind::none && zone.file.kind == file_kind::character_device) {
     (void)system.close_file(zone.file.handle);
     zone.file = {};
     zone.open_failure = failed_because(name, "not a regular file");
     return zone;
   }
-  if (error == 0) return zone;
+  if (error == error_kind::none) return zone;
   zone.open_failure = failed(name, zone.file.error);
-  zone.open_failure.zone_file_missing =
-      !zone.entry.found && (error == error_file_not_found || error == error_path_not_found);
+  zone.open_failure.zone_file_missing = !zone.entry.found && (error == error_kind::file_not_found ||
+                                                              error == error_kind::path_not_found);
   return zone;
 }
 
@@ -274,8 +273,8 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
     result = held.done() ? zone_result{} : failed_step(job.converted_file_name, held);
     // Refused a name that is not there, the directory refused it; refused
     // one that is, the file may be the only one.
-    result.stops_run =
-        held.error.code == error_access_denied && !system.find_entry(job.converted_file_name).found;
+    result.stops_run = held.error.kind == error_kind::access_denied &&
+                       !system.find_entry(job.converted_file_name).found;
     if (result.message.empty()) {
       // Held now: no conversion into this name writes any of them.
       converted.remove_left(job.left_files);
@@ -284,6 +283,6 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
   }
   (void)system.close_file(zone.handle);  // only read: nothing of it can be lost
   // The table's disk, full for this zone's rows, is full for every zone's.
-  if (settings.into_table && result.error.code == error_disk_full) result.stops_run = true;
+  if (settings.into_table && result.error.kind == error_kind::disk_full) result.stops_run = true;
   return result;
 }

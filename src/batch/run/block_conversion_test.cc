@@ -18,8 +18,8 @@
 #include "catalogue/star_record_testing.h"
 #include "catalogue/worked_example.h"
 #include "fits_checksums.h"
-#include "inout/io_error.h"
 #include "platform/test_system.h"
+#include "platform/windows_error_codes.h"
 #include "synthetic_records.h"
 
 namespace {

@@ -19,7 +19,6 @@
 
 #include "batch/saying/memory_shortage.h"
 #include "batch/saying/text_output.h"
-#include "inout/io_error.h"
 #include "platform/interrupt.h"
 
 namespace {
@@ -127,7 +126,7 @@ class scheduler {
     std::unique_lock<std::mutex> hold(lock_);
     descriptors_let_go_.wait(hold, [this] { return waiting_to_be_alone_ == 0; });
     convert_counted(hold, task, blocks, slot);
-    if (task.result.error.code != error_too_many_open_files) return;
+    if (task.result.error.kind != error_kind::too_many_open_files) return;
     ++waiting_to_be_alone_;
     descriptors_let_go_.wait(hold, [this] { return converting_ == 0; });
     convert_counted(hold, task, blocks, slot);

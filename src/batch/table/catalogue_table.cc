@@ -5,7 +5,6 @@
 #include "batch/output/record_output.h"
 #include "batch/saying/not_regular_file.h"
 #include "batch/saying/unflushed_name.h"
-#include "inout/io_error.h"
 #include "platform/error_codes.h"
 #include "platform/interrupt.h"
 
@@ -93,7 +92,7 @@ std::string catalogue_table::place_rows(std::vector<zone_task>& tasks) {
   // --no-sync. Where the system cannot allocate ahead, the pieces instead.
   uint64_t whole = catalogue_layout_of(rows).index_at + fits_zone_index(index).size();
   if (system_error error = system_.reserve_file_space(replacement_.new_file(), whole)) {
-    return error.code == error_disk_full ? failed(error) : std::string();
+    return error.kind == error_kind::disk_full ? failed(error) : std::string();
   }
   uint64_t at = position_;
   for (std::size_t place = 0; place < tasks.size(); ++place) {
