@@ -51,26 +51,28 @@ report_destination::~report_destination() {
   if (file_ != no_file) (void)system_.close_file(file_);
 }
 
-std::string report_destination::open(const std::string& name) {
+status report_destination::open(const std::string& name) {
   name_ = name;
   if (name == "-") return {};
   opened_file opened = system_.create_for_writing(name, no_file);
-  if (opened.error) return name + ": " + opened.error.reason;
+  if (opened.error) return status::of_file(name, std::move(opened.error));
   file_ = opened.handle;
   return {};
 }
 
-std::string report_destination::write(const std::vector<zone_outcome>& outcomes) {
+status report_destination::write(const std::vector<zone_outcome>& outcomes) {
   std::string table = with_system_line_ends(report_table(outcomes));
   auto size = static_cast<int32_t>(table.size());
   if (name_ == "-") {
     system_error error =
         system_.write_file(system_.standard_handle(standard_stream::output), table.data(), size);
-    return !error ? std::string() : "write error: " + error.reason;
+    if (!error) return {};
+    std::string message = "write error: " + error.reason;
+    return status::failure(std::move(message), std::move(error));
   }
   system_error error = system_.write_file(file_, table.data(), size);
   system_error closed = system_.close_file(file_);
   file_ = no_file;
   if (!error) error = std::move(closed);
-  return !error ? std::string() : name_ + ": " + error.reason;
+  return status::of_file(name_, std::move(error));
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/report/run_summary.h"
+#include "platform/status.h"
 #include "platform/system.h"
 
 // The table's lines, each ended by '\n'.
@@ -29,12 +30,11 @@ class report_destination {
   report_destination& operator=(const report_destination&) = delete;
   ~report_destination();
 
-  // Opens the destination; the message (without "zoneconv: ") when it
-  // cannot be, else empty.
-  std::string open(const std::string& name);
-  // Writes the table and closes the file; the message of a failure, else
-  // empty.
-  std::string write(const std::vector<zone_outcome>& outcomes);
+  // Opens the destination; failed, in words without "zoneconv: ", when it
+  // cannot be.
+  status open(const std::string& name);
+  // Writes the table and closes the file.
+  status write(const std::vector<zone_outcome>& outcomes);
 
  private:
   system_interface& system_;

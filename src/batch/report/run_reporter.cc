@@ -326,8 +326,8 @@ void run_reporter::write_report(report_destination& report,
                                 const std::vector<zone_outcome>& outcomes) {
   // Standard output that was lost has been said already.
   if (settings_.report.empty() || (settings_.report == "-" && output_lost_)) return;
-  std::string failed = report.write(outcomes);
-  if (failed.empty()) return;
-  (void)write_lines(system_, text_stream::errors, "zoneconv: " + failed + "\n");
+  ::status written = report.write(outcomes);
+  if (written.ok()) return;
+  (void)write_lines(system_, text_stream::errors, "zoneconv: " + written.message() + "\n");
   status_ = 1;
 }

@@ -97,9 +97,9 @@ int run_batch(system_interface& system, const batch_settings& settings) {
   report_destination report(system);
   run_reporter reporter(system, settings, shown, directory, tasks.size(), bytes);
 
-  std::string stop = plan_run(system, settings, directory, tasks, report);
-  if (!stop.empty()) {
-    (void)write_lines(system, text_stream::errors, "zoneconv: " + stop + "\n");
+  status stop = plan_run(system, settings, directory, tasks, report);
+  if (stop.failed()) {
+    (void)write_lines(system, text_stream::errors, "zoneconv: " + stop.message() + "\n");
     return 1;
   }
   if (settings.dry_run) return say_dry_run(system, settings, tasks, reporter);

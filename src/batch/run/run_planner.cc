@@ -14,11 +14,10 @@
 
 namespace {
 
-// The message when the directory of the converted files is not there,
-// else empty: one line for the run rather than the same failure for every
-// zone.
-std::string missing_directory(system_interface& system, const std::string& directory_part,
-                              std::string_view what) {
+// Failed when the directory of the converted files is not there: one line
+// for the run rather than the same failure for every zone.
+status missing_directory(system_interface& system, const std::string& directory_part,
+                         std::string_view what) {
   if (directory_part.empty() || system.identity_of(directory_part)) return {};
   // Opened only for the system's own reason (missing, not a directory, a
   // name too long, no right to search it).
@@ -29,8 +28,9 @@ std::string missing_directory(system_interface& system, const std::string& direc
   } else {
     (void)system.close_file(opened.handle);
   }
-  return directory_part + ": " + reason + " (the directory of " + std::string(what) +
-         "); no zone converted";
+  return status::failure(directory_part + ": " + reason + " (the directory of " +
+                             std::string(what) + "); no zone converted",
+                         std::move(opened.error));
 }
 
 // Marks skipped every zone not yet settled whose converted file is there
@@ -50,20 +50,20 @@ class planner {
           converted_files_directory& directory, std::vector<zone_task>& tasks)
       : system_(system), settings_(settings), directory_(directory), tasks_(tasks) {}
 
-  std::string plan(report_destination& report) {
-    std::string stop;
+  status plan(report_destination& report) {
+    status stop;
     if (!settings_.to_standard_output) stop = missing_directory(system_, directory_.part, what());
-    if (stop.empty() && !settings_.to_standard_output && !settings_.dry_run) {
+    if (stop.ok() && !settings_.to_standard_output && !settings_.dry_run) {
       stop = open_directory();
     }
-    if (stop.empty()) stop = leave_out_missing_zone_files();
-    if (stop.empty()) stop = output_refusal();
-    if (stop.empty() && !settings_.into.empty()) stop = table_refusal();
-    if (stop.empty() && !settings_.report.empty() && settings_.report != "-") {
+    if (stop.ok()) stop = leave_out_missing_zone_files();
+    if (stop.ok()) stop = output_refusal();
+    if (stop.ok() && !settings_.into.empty()) stop = table_refusal();
+    if (stop.ok() && !settings_.report.empty() && settings_.report != "-") {
       stop = report_refusal();
     }
-    if (stop.empty() && !settings_.report.empty()) stop = report.open(settings_.report);
-    if (!stop.empty()) return stop;
+    if (stop.ok() && !settings_.report.empty()) stop = report.open(settings_.report);
+    if (stop.failed()) return stop;
     if (!settings_.to_standard_output && settings_.into.empty()) {
       refuse_zones_converted_into_listed_zones();
       if (settings_.no_clobber) skip_converted_files_there(system_, tasks_);
@@ -75,15 +75,17 @@ class planner {
  private:
   // The directory of the converted files, opened once: every zone's files
   // are made, replaced and removed in it, whatever becomes of its path
-  // meanwhile. Why the run stops when it cannot be, else empty.
-  std::string open_directory() {
+  // meanwhile. Failed, and the run stops, when it cannot be.
+  status open_directory() {
     opened_file opened = system_.open_directory(directory_.part);
     if (!opened.error) {
       directory_.open = opened.handle;
       return {};
     }
-    return (directory_.part.empty() ? "." : directory_.part) + ": " + opened.error.reason +
-           " (the directory of " + std::string(what()) + "); no zone converted";
+    return status::failure((directory_.part.empty() ? "." : directory_.part) + ": " +
+                               opened.error.reason + " (the directory of " + std::string(what()) +
+                               "); no zone converted",
+                           std::move(opened.error));
   }
 
   std::string_view what() const {
@@ -93,24 +95,25 @@ class planner {
   // A table that would be one of the listed zone files, there or not
   // yet, stops the run: it would be read as a zone while it is written.
   // So does one whose name is a directory, or no regular file.
-  std::string table_refusal() {
+  status table_refusal() {
     const std::string& table = settings_.into;
     if (std::optional<std::size_t> listed = zone_files().find(table)) {
-      return "the table " + table + " is the listed zone file " +
-             tasks_[*listed].job.zone_file_name + "; no zone converted";
+      return status::failure("the table " + table + " is the listed zone file " +
+                             tasks_[*listed].job.zone_file_name + "; no zone converted");
     }
     entry_kind kind = system_.kind_of_entry(directory_.open, table);
     if (kind == entry_kind::directory || last_path_component(table).empty()) {
-      return "the table " + table + " is a directory; no zone converted";
+      return status::failure("the table " + table + " is a directory; no zone converted");
     }
     if (!refused_as_not_regular(kind)) return {};
-    return "the table " + table + " is " + not_regular_file(kind) + "; no zone converted";
+    return status::failure("the table " + table + " is " + not_regular_file(kind) +
+                           "; no zone converted");
   }
 
   // A list none of whose zone files is there (a wrong prefix, most
   // likely) is said in one line, and nothing is converted; with
   // --existing the zones whose zone file is not there are left out.
-  std::string leave_out_missing_zone_files() {
+  status leave_out_missing_zone_files() {
     std::size_t there = 0;
     for (zone_task& task : tasks_) {
       // A directory in its place is no zone file either.
@@ -120,9 +123,10 @@ class planner {
       if (!found && settings_.existing) task.status = zone_status::left_out;
     }
     if (there > 0 || tasks_.size() < 2) return {};
-    return "none of the " + std::to_string(tasks_.size()) + " listed zone files is there (" +
-           tasks_.front().job.zone_file_name + " ... " + tasks_.back().job.zone_file_name +
-           "); no zone converted" + prefix_hint();
+    return status::failure("none of the " + std::to_string(tasks_.size()) +
+                           " listed zone files is there (" + tasks_.front().job.zone_file_name +
+                           " ... " + tasks_.back().job.zone_file_name + "); no zone converted" +
+                           prefix_hint());
   }
 
   // When zones listed by number are read through -p: how to give it, for
@@ -155,22 +159,22 @@ class planner {
   }
 
   // Standard output that is one of the listed zone files (appended to
-  // it, say) would be fed its own lines and read them back: the refusal,
-  // else empty. A device fails as a zone file on its own, before it is
-  // read, so /dev/null as standard output stops no run.
-  std::string output_refusal() {
+  // it, say) would be fed its own lines and read them back: refused. A device fails as a zone file
+  // on its own, before it is read, so /dev/null as standard output stops no run.
+  status output_refusal() {
     open_file_facts facts = system_.facts_of(system_.standard_handle(standard_stream::output));
     if (facts.kind == file_kind::character_device) return {};
     std::optional<file_identity> output = facts.identity;
     if (!output) return {};
     std::optional<std::size_t> listed = zone_files().find(*output);
     if (!listed) return {};
-    return "standard output is the listed zone file " + tasks_[*listed].job.zone_file_name;
+    return status::failure("standard output is the listed zone file " +
+                           tasks_[*listed].job.zone_file_name);
   }
 
   // A report that would be one of the run's zone files or converted
-  // files, there or not yet: the refusal, else empty.
-  std::string report_refusal() {
+  // files, there or not yet: refused.
+  status report_refusal() {
     const listed_files& zones = zone_files();
     listed_files converted_files(system_);
     if (!settings_.to_standard_output) {
@@ -180,16 +184,16 @@ class planner {
     }
     const std::string& report = settings_.report;
     if (auto listed = zones.find(report)) {
-      return "the report " + report + " is the listed zone file " +
-             tasks_[*listed].job.zone_file_name;
+      return status::failure("the report " + report + " is the listed zone file " +
+                             tasks_[*listed].job.zone_file_name);
     }
     if (!settings_.into.empty()) {
       listed_files table(system_);
       table.add(settings_.into, 0);
-      if (table.find(report)) return "the report " + report + " is the table";
+      if (table.find(report)) return status::failure("the report " + report + " is the table");
     } else if (auto listed = converted_files.find(report)) {
-      return "the report " + report + " is the converted file of zone " +
-             std::to_string(tasks_[*listed].job.zone);
+      return status::failure("the report " + report + " is the converted file of zone " +
+                             std::to_string(tasks_[*listed].job.zone));
     }
     return {};
   }
@@ -329,9 +333,9 @@ converted_files_directory directory_of_converted_files(const batch_settings& set
   return {std::string(fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size()))};
 }
 
-std::string plan_run(system_interface& system, const batch_settings& settings,
-                     converted_files_directory& directory, std::vector<zone_task>& tasks,
-                     report_destination& report) {
+status plan_run(system_interface& system, const batch_settings& settings,
+                converted_files_directory& directory, std::vector<zone_task>& tasks,
+                report_destination& report) {
   return planner(system, settings, directory, tasks).plan(report);
 }
 

@@ -16,6 +16,7 @@
 #include "batch/report/run_summary.h"
 #include "batch/run/batch_run.h"
 #include "batch/run/converter.h"
+#include "platform/status.h"
 #include "platform/system.h"
 
 // The listed zones in the order listed, each with its zone file and its
@@ -33,11 +34,11 @@ converted_files_directory directory_of_converted_files(const batch_settings& set
 // file), and the table when it is one, a directory or no regular file;
 // the report opened; then the zones whose converted file is a listed zone
 // file refused, with --no-clobber those whose converted file is there
-// skipped, and those whose converted file is no regular file refused. The
-// message (without "zoneconv: ") when the run cannot go on, else empty.
-std::string plan_run(system_interface& system, const batch_settings& settings,
-                     converted_files_directory& directory, std::vector<zone_task>& tasks,
-                     report_destination& report);
+// skipped, and those whose converted file is no regular file refused.
+// Failed, in words without "zoneconv: ", when the run cannot go on.
+status plan_run(system_interface& system, const batch_settings& settings,
+                converted_files_directory& directory, std::vector<zone_task>& tasks,
+                report_destination& report);
 
 // Gives each zone to convert the files left beside its converted file,
 // found in one search of the directory; each of them is removed when the
