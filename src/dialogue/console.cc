@@ -27,11 +27,11 @@ bool refill(console& c) {
       c.system.read_file(c.system.standard_handle(standard_stream::input), c.input, block_size);
   // A pipe whose writing end has closed is the end of input, not a failure.
   if (read.error.kind != error_kind::broken_pipe) leave_io_error(read.error.code);
-  if (read.error || read.count == 0 || static_cast<unsigned char>(c.input[0]) == ctrl_z) {
+  if (read.error || read.value == 0 || static_cast<unsigned char>(c.input[0]) == ctrl_z) {
     c.end_of_input = true;
     return false;
   }
-  c.input_fill = read.count;
+  c.input_fill = read.value;
   return true;
 }
 

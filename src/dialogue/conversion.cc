@@ -54,7 +54,7 @@ void read_record(system_interface& system, zone_file& zone,
                       ? system.read_file_at(zone.handle, bytes, star_record_size, zone.position)
                       : system.read_file(zone.handle, bytes, star_record_size);
   leave_io_error(read.error.code);
-  if (read.count < star_record_size) leave_io_error(io_error_short_record);
+  if (read.value < star_record_size) leave_io_error(io_error_short_record);
   zone.position += star_record_size;
 }
 
@@ -62,7 +62,7 @@ void read_record(system_interface& system, zone_file& zone,
 bool at_end_of_zone(system_interface& system, const zone_file& zone) {
   file_size size = zone.on_disk ? system.size_at_end(zone.handle) : system.size_of(zone.handle);
   leave_io_error(size.error.code);
-  return zone.position / star_record_size >= size.bytes / star_record_size;
+  return zone.position / star_record_size >= size.value / star_record_size;
 }
 
 // The records from the first to the one that ends the zone file, each
@@ -116,22 +116,22 @@ int32_t convert_zone(system_interface& system, const std::string& zone_file_name
   io_check();
 
   opened_file created = opened_unless_too_long(converted_file_name, [&] {
-    return system.create_for_writing(converted_file_name, zone.handle);
+    return system.create_for_writing(converted_file_name, zone.value.handle);
   });
   leave_io_error(created.error.code);
-  if (!created.error && created.kind == file_kind::unknown) {
-    (void)system.close_file(created.handle);  // 105 is the failure to report
+  if (!created.error && created.value.kind == file_kind::unknown) {
+    (void)system.close_file(created.value.handle);  // 105 is the failure to report
     leave_io_error(io_error_unusable_output);
   }
   io_check();
 
-  zone_file zone_read{zone.handle, zone.kind == file_kind::disk};
-  bool device = created.kind == file_kind::character_device;
-  converted_file converted{system, created.handle, device, {}};
+  zone_file zone_read{zone.value.handle, zone.value.kind == file_kind::disk};
+  bool device = created.value.kind == file_kind::character_device;
+  converted_file converted{system, created.value.handle, device, {}};
   int32_t stars = convert_records(system, zone_read, converted);
-  leave_io_error(system.close_file(created.handle).code);
+  leave_io_error(system.close_file(created.value.handle).code);
   io_check();
-  leave_io_error(system.close_file(zone.handle).code);
+  leave_io_error(system.close_file(zone.value.handle).code);
   io_check();
   return stars;
 }

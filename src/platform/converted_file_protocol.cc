@@ -17,10 +17,11 @@ converted_file_replacement::~converted_file_replacement() {
 protocol_step converted_file_replacement::hold_name() {
   slot_change change(slot_);
   if (change.interrupted()) return {{}, true};
-  held_ = system_.hold_name(directory_, name_);
+  name_hold held = system_.hold_name(directory_, name_);
+  held_ = held.value;
   if (held_.in_use) return {{}, false, true};
   if (held_.not_regular != entry_kind::absent) return {{}, false, false, held_.not_regular};
-  if (held_.error) return {std::move(held_.error)};
+  if (held.error) return {std::move(held.error)};
   if (held_.created) change.hold(held_file_kind::placeholder, directory_, name_);
   return {};
 }
@@ -38,8 +39,8 @@ protocol_step converted_file_replacement::create_beside() {
     opened_file made = system_.create_exclusive(directory_, temporary_name(stem), replaced_file());
     if (made.error.kind == error_kind::exists) continue;  // another's, drawn by chance
     if (made.error) return {std::move(made.error)};
-    new_name_ = std::move(made.name);
-    new_file_ = made.handle;
+    new_name_ = std::move(made.value.name);
+    new_file_ = made.value.handle;
     change.hold(held_file_kind::temporary, directory_, new_name_);
     return {};
   }

@@ -81,7 +81,7 @@ class converted_file_replacement {
   const std::string& name_;
   file_id directory_;
   int slot_;
-  name_hold held_;
+  name_holding held_;
   std::string new_name_;        // the new file's name while it is there
   file_id new_file_ = no_file;  // the new file, open until it has the name
 };

@@ -46,9 +46,9 @@ class real_system final : public system_interface {
   system_error flush_file_system(file_id directory, const std::string& name) override;
   opened_file create_exclusive(file_id directory, const std::string& name, file_id like) override;
   name_hold hold_name(file_id directory, const std::string& name) override;
-  void release_name(file_id directory, name_hold& held, const std::string& name) override;
+  void release_name(file_id directory, name_holding& held, const std::string& name) override;
   system_error replace_held(file_id directory, const std::string& from, file_id from_file,
-                            name_hold& held, const std::string& to, bool write_through) override;
+                            name_holding& held, const std::string& to, bool write_through) override;
   bool remove_unless_held(file_id directory, const std::string& name) override;
   system_error remove_file(file_id directory, const std::string& name) override;
   int spare_descriptors() override;

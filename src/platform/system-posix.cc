@@ -199,7 +199,7 @@ entry_kind kind_at(place at) {
 
 name_hold not_held(entry_kind kind) {
   name_hold refused;
-  refused.not_regular = kind;
+  refused.value.not_regular = kind;
   return refused;
 }
 
@@ -321,7 +321,7 @@ opened_file real_system::open_for_reading(const std::string& name) {
   if (descriptor < 0) return failed_open(open_failed(name));
   struct stat status;
   if (fstat(descriptor, &status) != 0) return close_and_fail(descriptor, failed());
-  return {descriptor, {}, kind_of(status), {}};
+  return {{descriptor, kind_of(status), {}}, {}};
 }
 
 opened_file real_system::create_for_writing(const std::string& name, file_id keep) {
@@ -351,7 +351,7 @@ opened_file real_system::create_for_writing(const std::string& name, file_id kee
   if (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0) {
     return close_and_fail(descriptor, failed());
   }
-  return {descriptor, {}, kind_of(status), {}};
+  return {{descriptor, kind_of(status), {}}, {}};
 }
 
 transfer real_system::read_file(file_id file, void* buffer, int32_t size) {
@@ -431,14 +431,14 @@ system_error real_system::copy_file_data(file_id from, file_id to, uint64_t posi
     auto wanted = static_cast<int32_t>(std::min<uint64_t>(left, block));
     transfer read = read_file_at(from, buffer.get(), wanted, static_cast<uint64_t>(read_at));
     if (read.error) return read.error;
-    if (read.count == 0) return failed_as(EIO, error_handle_eof);
+    if (read.value == 0) return failed_as(EIO, error_handle_eof);
     if (system_error error =
-            write_all(out, buffer.get(), read.count, static_cast<uint64_t>(write_at))) {
+            write_all(out, buffer.get(), read.value, static_cast<uint64_t>(write_at))) {
       return error;
     }
-    read_at += read.count;
-    write_at += read.count;
-    left -= static_cast<uint64_t>(read.count);
+    read_at += read.value;
+    write_at += read.value;
+    left -= static_cast<uint64_t>(read.value);
   }
   return {};
 }
@@ -530,7 +530,7 @@ opened_file real_system::open_directory(const std::string& directory_part) {
   if (descriptor < 0 && errno == EACCES) descriptor = open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
   if (descriptor < 0) return failed_open(open_failed(directory_part));
-  return {descriptor, {}, file_kind::unknown, {}};
+  return {{descriptor, file_kind::unknown, {}}, {}};
 }
 
 std::vector<std::string> real_system::list_directory(file_id directory,
@@ -604,8 +604,8 @@ opened_file real_system::create_exclusive(file_id directory, const std::string& 
   // The name copied first: once the file is made, nothing may fail for
   // memory before the caller holds it (interrupt.h).
   opened_file made;
-  made.kind = file_kind::disk;
-  made.name = name;
+  made.value.kind = file_kind::disk;
+  made.value.name = name;
   int descriptor = openat(at.directory, at.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (descriptor < 0) return failed_open(open_failed(name));
   if (like_known) (void)fchmod(descriptor, permissions_like(liked, descriptor));
@@ -616,7 +616,7 @@ opened_file real_system::create_exclusive(file_id directory, const std::string& 
   if (lock_against_writers(descriptor)) {
     return close_and_fail(descriptor, failed_as(EEXIST, error_file_exists));
   }
-  made.handle = descriptor;
+  made.value.handle = descriptor;
   return made;
 }
 
@@ -634,20 +634,22 @@ name_hold real_system::hold_name(file_id directory, const std::string& name) {
     // should one have taken the name since.
     constexpr int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int descriptor = openat(at.directory, at.name, flags);
-    held.created = descriptor < 0 && errno == ENOENT;
-    if (held.created) descriptor = openat(at.directory, at.name, flags | O_CREAT | O_EXCL, 0666);
-    if (descriptor < 0 && held.created && errno == EEXIST) continue;
+    held.value.created = descriptor < 0 && errno == ENOENT;
+    if (held.value.created) {
+      descriptor = openat(at.directory, at.name, flags | O_CREAT | O_EXCL, 0666);
+    }
+    if (descriptor < 0 && held.value.created && errno == EEXIST) continue;
     if (descriptor < 0 && (errno == ELOOP || errno == ENXIO)) {
       int why = errno;
       if (entry_kind there = kind_at(at); refused_as_not_regular(there)) return not_held(there);
       errno = why;
     }
-    if (descriptor < 0) return {no_file, open_failed(name), false, false};
+    if (descriptor < 0) return {{}, open_failed(name)};
     struct stat status;
     if (fstat(descriptor, &status) != 0) {
       system_error error = failed();
       close(descriptor);
-      return {no_file, std::move(error), false, false};
+      return {{}, std::move(error)};
     }
     if (!S_ISREG(status.st_mode)) {
       close(descriptor);
@@ -655,19 +657,19 @@ name_hold real_system::hold_name(file_id directory, const std::string& name) {
     }
     if (system_error error = lock_against_writers(descriptor)) {
       close(descriptor);
-      return {no_file, std::move(error), true, false};
+      return {{no_file, true, false, entry_kind::absent}, std::move(error)};
     }
     // Replaced before it was held: the file now there is the one to hold.
     if (!still_there(at, status)) {
       close(descriptor);
       continue;
     }
-    held.handle = descriptor;
+    held.value.handle = descriptor;
     return held;
   }
 }
 
-void real_system::release_name(file_id directory, name_hold& held, const std::string& name) {
+void real_system::release_name(file_id directory, name_holding& held, const std::string& name) {
   if (held.handle == no_file) return;
   struct stat status;
   place at = place_of(directory, name);
@@ -680,7 +682,7 @@ void real_system::release_name(file_id directory, name_hold& held, const std::st
 }
 
 system_error real_system::replace_held(file_id directory, const std::string& from,
-                                       file_id from_file, name_hold& held, const std::string& to,
+                                       file_id from_file, name_holding& held, const std::string& to,
                                        bool /*write_through*/) {
   // The replaced file's permissions on the new one: a file kept from
   // others stays so.

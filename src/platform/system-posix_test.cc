@@ -289,13 +289,13 @@ TEST(PosixSystem, HoldRefusesWhatIsNoRegularFileUnopenedAndLeavesIt) {
     int watching = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(inotify_add_watch(watching, directory.c_str(), IN_OPEN), 0);
     EXPECT_EQ(system.kind_of_entry(no_file, path), c.kind);
-    for (file_id in : {no_file, opened.handle}) {
+    for (file_id in : {no_file, opened.value.handle}) {
       name_hold held = system.hold_name(in, path);
-      EXPECT_EQ(held.handle, no_file);
-      EXPECT_EQ(held.not_regular, c.kind);
+      EXPECT_EQ(held.value.handle, no_file);
+      EXPECT_EQ(held.value.not_regular, c.kind);
       EXPECT_FALSE(held.error) << held.error.reason;
-      EXPECT_FALSE(held.created);
-      system.release_name(in, held, path);
+      EXPECT_FALSE(held.value.created);
+      system.release_name(in, held.value, path);
     }
     EXPECT_EQ(opened_entries(watching), std::vector<std::string>());
     close(watching);
@@ -305,7 +305,7 @@ TEST(PosixSystem, HoldRefusesWhatIsNoRegularFileUnopenedAndLeavesIt) {
     EXPECT_EQ(after.st_mode, before.st_mode);
   }
   if (reader >= 0) close(reader);
-  (void)system.close_file(opened.handle);
+  (void)system.close_file(opened.value.handle);
   std::ifstream target(directory + "target");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept");
   EXPECT_FALSE(std::filesystem::exists(directory + "nowhere"));
@@ -328,9 +328,9 @@ TEST(PosixSystem, OnlyADiskFileOpenedForWritingIsHeldAgainstOtherWriters) {
       EXPECT_EQ(second.error.code, error_sharing_violation);
     } else {
       EXPECT_FALSE(second.error) << second.error.reason;
-      (void)system.close_file(second.handle);
+      (void)system.close_file(second.value.handle);
     }
-    (void)system.close_file(first.handle);
+    (void)system.close_file(first.value.handle);
   }
   std::filesystem::remove(file);
 }

@@ -104,7 +104,7 @@ entry_kind kind_of_open(HANDLE handle) {
 
 name_hold not_held(entry_kind kind) {
   name_hold refused;
-  refused.not_regular = kind;
+  refused.value.not_regular = kind;
   return refused;
 }
 
@@ -139,7 +139,7 @@ opened_file failed_open(system_error error) {
 
 opened_file opened(HANDLE handle) {
   if (handle == INVALID_HANDLE_VALUE) return failed_open(last_error());
-  return {id_of(handle), {}, kind_of(handle), {}};
+  return {{id_of(handle), kind_of(handle), {}}, {}};
 }
 
 // Whether name designates the file open as keep: by volume and file
@@ -316,11 +316,11 @@ system_error real_system::copy_file_data(file_id from, file_id to, uint64_t posi
     auto wanted = static_cast<int32_t>(std::min<uint64_t>(size - read_at, block));
     transfer read = read_file_at(from, buffer.get(), wanted, read_at);
     if (read.error) return read.error;
-    if (read.count == 0) return error_of(ERROR_HANDLE_EOF);
-    if (system_error error = write_all(to, buffer.get(), read.count, position + read_at)) {
+    if (read.value == 0) return error_of(ERROR_HANDLE_EOF);
+    if (system_error error = write_all(to, buffer.get(), read.value, position + read_at)) {
       return error;
     }
-    read_at += static_cast<uint64_t>(read.count);
+    read_at += static_cast<uint64_t>(read.value);
   }
   return {};
 }
@@ -356,7 +356,7 @@ opened_file real_system::open_directory(const std::string& directory_part) {
                                  FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (directory == INVALID_HANDLE_VALUE) return failed_open(last_error());
-  return {id_of(directory), {}, file_kind::unknown, {}};
+  return {{id_of(directory), file_kind::unknown, {}}, {}};
 }
 
 std::vector<std::string> real_system::list_directory(file_id /*directory*/,
@@ -393,13 +393,13 @@ opened_file real_system::create_exclusive(file_id /*directory*/, const std::stri
   // The name copied first: once the file is made, nothing may fail for
   // memory before the caller holds it (interrupt.h).
   opened_file made;
-  made.kind = file_kind::disk;
-  made.name = name;
+  made.value.kind = file_kind::disk;
+  made.value.name = name;
   HANDLE file =
       CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed_open(last_error());
-  made.handle = id_of(file);
+  made.value.handle = id_of(file);
   return made;
 }
 
@@ -423,27 +423,27 @@ name_hold real_system::hold_name(file_id /*directory*/, const std::string& name)
                          nullptr);
     };
     HANDLE file = open_with(OPEN_EXISTING);
-    held.created = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND;
-    if (held.created) file = open_with(CREATE_NEW);
-    if (file == INVALID_HANDLE_VALUE && held.created && GetLastError() == ERROR_FILE_EXISTS) {
+    held.value.created = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (held.value.created) file = open_with(CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE && held.value.created && GetLastError() == ERROR_FILE_EXISTS) {
       continue;
     }
     if (file == INVALID_HANDLE_VALUE) {
       held.error = last_error();
-      held.in_use = held.error.code == ERROR_SHARING_VIOLATION;
-      held.created = false;
+      held.value.in_use = held.error.code == ERROR_SHARING_VIOLATION;
+      held.value.created = false;
       return held;
     }
     if (entry_kind opened = kind_of_open(file); opened != entry_kind::regular) {
       CloseHandle(file);
       return not_held(opened);
     }
-    held.handle = id_of(file);
+    held.value.handle = id_of(file);
     return held;
   }
 }
 
-void real_system::release_name(file_id /*directory*/, name_hold& held, const std::string& name) {
+void real_system::release_name(file_id /*directory*/, name_holding& held, const std::string& name) {
   // A file made by the hold goes; one that another program has opened
   // since without sharing its removal stays.
   if (held.created) (void)DeleteFileA(name.c_str());
@@ -456,7 +456,7 @@ void real_system::release_name(file_id /*directory*/, name_hold& held, const std
 // hold of a read-only file is refused as the dialogue refuses it; and
 // its access rights are those it was made with in the directory.
 system_error real_system::replace_held(file_id /*directory*/, const std::string& from,
-                                       file_id /*from_file*/, name_hold& held,
+                                       file_id /*from_file*/, name_holding& held,
                                        const std::string& to, bool write_through) {
   // A file open here cannot be replaced; a dialogue that opens it in the
   // moment between keeps it, and the replacement is refused. The new file

@@ -99,23 +99,23 @@ TEST_F(WindowsSystem, ReadsWritesSizesAndCloses) {
   write("z001", std::string(100, 'r'));
   opened_file zone = system.open_for_reading(path("z001"));
   ASSERT_EQ(zone.error.code, 0);
-  EXPECT_EQ(zone.kind, file_kind::disk);
+  EXPECT_EQ(zone.value.kind, file_kind::disk);
   char bytes[64];
-  transfer first = system.read_file(zone.handle, bytes, 44);
-  transfer second = system.read_file(zone.handle, bytes, 64);
-  transfer third = system.read_file(zone.handle, bytes, 44);
-  EXPECT_EQ(first.count, 44);
-  EXPECT_EQ(second.count, 56);
-  EXPECT_EQ(third.count, 0);
+  transfer first = system.read_file(zone.value.handle, bytes, 44);
+  transfer second = system.read_file(zone.value.handle, bytes, 64);
+  transfer third = system.read_file(zone.value.handle, bytes, 44);
+  EXPECT_EQ(first.value, 44);
+  EXPECT_EQ(second.value, 56);
+  EXPECT_EQ(third.value, 0);
   EXPECT_EQ(third.error.code, 0);
-  EXPECT_EQ(system.size_of(zone.handle).bytes, 100u);
+  EXPECT_EQ(system.size_of(zone.value.handle).value, 100u);
 
   write("qzc001", "an older and longer converted file");
-  opened_file converted = system.create_for_writing(path("qzc001"), zone.handle);
+  opened_file converted = system.create_for_writing(path("qzc001"), zone.value.handle);
   ASSERT_EQ(converted.error.code, 0);
-  EXPECT_EQ(system.write_file(converted.handle, "line\r\n", 6).code, 0);
-  EXPECT_EQ(system.close_file(converted.handle).code, 0);
-  EXPECT_EQ(system.close_file(zone.handle).code, 0);
+  EXPECT_EQ(system.write_file(converted.value.handle, "line\r\n", 6).code, 0);
+  EXPECT_EQ(system.close_file(converted.value.handle).code, 0);
+  EXPECT_EQ(system.close_file(zone.value.handle).code, 0);
   EXPECT_EQ(read("qzc001"), "line\r\n");
 }
 
@@ -125,8 +125,8 @@ TEST_F(WindowsSystem, ConvertedFileRefusesASecondWriterButNotReaders) {
   EXPECT_EQ(system.create_for_writing(path("qzc001"), no_file).error.code, ERROR_SHARING_VIOLATION);
   opened_file reader = system.open_for_reading(path("qzc001"));
   EXPECT_EQ(reader.error.code, 0);
-  if (!reader.error) (void)system.close_file(reader.handle);
-  (void)system.close_file(converted.handle);
+  if (!reader.error) (void)system.close_file(reader.value.handle);
+  (void)system.close_file(converted.value.handle);
 }
 
 TEST_F(WindowsSystem, CreatingAnyNameOfTheOpenZoneFileIsRefusedAndLeavesIt) {
@@ -146,14 +146,15 @@ TEST_F(WindowsSystem, CreatingAnyNameOfTheOpenZoneFileIsRefusedAndLeavesIt) {
     names.push_back(path("symbolic"));
   }
   for (const std::string& name : names) {
-    EXPECT_EQ(system.create_for_writing(name, zone.handle).error.code, ERROR_SHARING_VIOLATION)
+    EXPECT_EQ(system.create_for_writing(name, zone.value.handle).error.code,
+              ERROR_SHARING_VIOLATION)
         << name;
     EXPECT_EQ(read("z001"), zone_bytes) << name;
   }
-  opened_file other = system.create_for_writing(path("qzc001"), zone.handle);
+  opened_file other = system.create_for_writing(path("qzc001"), zone.value.handle);
   EXPECT_EQ(other.error.code, 0);
-  if (!other.error) (void)system.close_file(other.handle);
-  (void)system.close_file(zone.handle);
+  if (!other.error) (void)system.close_file(other.value.handle);
+  (void)system.close_file(zone.value.handle);
 }
 
 // Only a regular file is held: the null device is refused as what it is,
@@ -166,14 +167,14 @@ TEST_F(WindowsSystem, HoldRefusesADeviceAndHoldsAFile) {
   EXPECT_EQ(system.kind_of_entry(no_file, path("z003")), entry_kind::absent);
   EXPECT_EQ(system.kind_of_entry(no_file, "NUL"), entry_kind::character_device);
   name_hold device = system.hold_name(no_file, "NUL");
-  EXPECT_EQ(device.handle, no_file);
-  EXPECT_EQ(device.not_regular, entry_kind::character_device);
+  EXPECT_EQ(device.value.handle, no_file);
+  EXPECT_EQ(device.value.not_regular, entry_kind::character_device);
   EXPECT_FALSE(device.error) << device.error.reason;
   for (const char* name : {"z001", "z003"}) {
     name_hold file = system.hold_name(no_file, path(name));
-    EXPECT_NE(file.handle, no_file) << name;
-    EXPECT_EQ(file.not_regular, entry_kind::absent) << name;
-    system.release_name(no_file, file, path(name));
+    EXPECT_NE(file.value.handle, no_file) << name;
+    EXPECT_EQ(file.value.not_regular, entry_kind::absent) << name;
+    system.release_name(no_file, file.value, path(name));
   }
   EXPECT_EQ(read("z001"), "x");
   EXPECT_FALSE(std::filesystem::exists(path("z003")));

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/system_error.h"
+#include "platform/system_result.h"
 
 using file_id = intptr_t;  // an open file, as the system knows it
 constexpr file_id no_file = -1;
@@ -62,22 +63,17 @@ constexpr bool refused_as_not_regular(entry_kind kind) {
   return kind != entry_kind::absent && kind != entry_kind::regular && kind != entry_kind::directory;
 }
 
-// Every result is to be looked at: a failure is only ever a result.
+// A read: the bytes moved (system_result.h).
+using transfer = system_result<int32_t>;
 
-// A read: the bytes moved, or the failure of a refused request.
-struct [[nodiscard]] transfer {
-  int32_t count = 0;
-  system_error error;
-};
-
-// An open file; name is the one it was made under where the call chooses
-// (create_exclusive), else empty.
-struct [[nodiscard]] opened_file {
+// A file just opened; name is the one it was made under where the call
+// chooses (create_exclusive), else empty.
+struct opened_handle {
   file_id handle = no_file;
-  system_error error;
   file_kind kind = file_kind::unknown;
   std::string name;
 };
+using opened_file = system_result<opened_handle>;
 
 struct [[nodiscard]] directory_entry {
   bool found = false;
@@ -88,10 +84,8 @@ struct [[nodiscard]] directory_entry {
   bool device = false;
 };
 
-struct [[nodiscard]] file_size {
-  uint64_t bytes = 0;
-  system_error error;
-};
+// In bytes.
+using file_size = system_result<uint64_t>;
 
 // What makes a file the same file under any of its names: its device and
 // inode on POSIX, its volume and file index on Windows.
@@ -112,16 +106,16 @@ struct open_file_facts {
 };
 
 // A name held against other writers (see hold_name).
-struct [[nodiscard]] name_hold {
+struct name_holding {
   file_id handle = no_file;  // what holds the name; no_file when nothing there can be held
-  system_error error;
-  bool in_use = false;   // another writer holds it (error 32)
-  bool created = false;  // there was no file: the hold made it, empty
+  bool in_use = false;       // refused: another writer holds it (error 32)
+  bool created = false;      // there was no file: the hold made it, empty
   // What is at the name when it is no regular file (a symbolic link, a
   // pipe, a device, a socket), which is then neither held nor to be
   // replaced; absent otherwise.
   entry_kind not_regular = entry_kind::absent;
 };
+using name_hold = system_result<name_holding>;
 
 // The program's own executable: its full file name and its load base.
 struct executable_facts {
@@ -268,7 +262,7 @@ class system_interface {
   virtual name_hold hold_name(file_id directory, const std::string& name) = 0;
   // Lets the name go: a file the hold made is removed while it is still
   // the one made, and the hold's handle closed.
-  virtual void release_name(file_id directory, name_hold& held, const std::string& name) = 0;
+  virtual void release_name(file_id directory, name_holding& held, const std::string& name) = 0;
   // Puts the file from, still open as from_file, in the place of the held
   // name to in one step, replacing what is there, and closes what holds to
   // (before the step where the system cannot replace a file open, after it
@@ -278,7 +272,8 @@ class system_interface {
   // it can do so for the one request (MoveFileExA's write-through). After
   // a failure the hold stays, or what is left of it, for release_name.
   virtual system_error replace_held(file_id directory, const std::string& from, file_id from_file,
-                                    name_hold& held, const std::string& to, bool write_through) = 0;
+                                    name_holding& held, const std::string& to,
+                                    bool write_through) = 0;
   // Removes the regular file name unless a writer holds it (its lock, its
   // sharing); whether it was removed.
   virtual bool remove_unless_held(file_id directory, const std::string& name) = 0;

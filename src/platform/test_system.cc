@@ -154,7 +154,7 @@ opened_file test_system::open_for_reading(const std::string& name) {
   if (found->second->directory) return failed_open(error_of(error_access_denied));
   file_id id = next_id++;
   open[id] = {name, found->second, 0};
-  return {id, {}, found->second->kind, {}};
+  return {{id, found->second->kind, {}}, {}};
 }
 
 opened_file test_system::create_for_writing(const std::string& name, file_id keep) {
@@ -172,7 +172,7 @@ opened_file test_system::create_for_writing(const std::string& name, file_id kee
   if (target->kind == file_kind::disk) target->bytes.clear();
   file_id id = next_id++;
   open[id] = {name, target, 0};
-  return {id, {}, target->kind, {}};
+  return {{id, target->kind, {}}, {}};
 }
 
 transfer test_system::read_file(file_id id, void* buffer, int32_t size) {
@@ -314,7 +314,7 @@ opened_file test_system::open_directory(const std::string& directory_part) {
   }
   file_id id = next_id++;
   open[id] = {name, nullptr, 0};
-  return {id, {}, file_kind::unknown, {}};
+  return {{id, file_kind::unknown, {}}, {}};
 }
 
 std::vector<std::string> test_system::list_directory(file_id directory,
@@ -358,35 +358,35 @@ opened_file test_system::create_exclusive(file_id directory, const std::string& 
   add_file(made, "");
   file_id id = next_id++;
   open[id] = {made, files[made], 0};
-  return {id, {}, file_kind::disk, made};
+  return {{id, file_kind::disk, made}, {}};
 }
 
 name_hold test_system::hold_name(file_id directory, const std::string& name) {
   auto held = hold();
-  if (!directory_usable(directory)) return {no_file, error_of(error_invalid_handle), false, false};
+  if (!directory_usable(directory)) return {{}, error_of(error_invalid_handle)};
   if (system_error error = operation("claim " + name)) {
-    return {no_file, std::move(error), false, false};
+    return {{}, std::move(error)};
   }
   if (entry_kind there = kind_of_entry(directory, name); refused_as_not_regular(there)) {
     name_hold refused;
-    refused.not_regular = there;
+    refused.value.not_regular = there;
     return refused;
   }
   auto found = files.find(name);
   if (found != files.end() && (found->second->directory || found->second->read_only)) {
-    return {no_file, error_of(error_access_denied), false, false};
+    return {{}, error_of(error_access_denied)};
   }
   if (found != files.end() && found->second->held) {
-    return {no_file, error_of(error_sharing_violation), true, false};
+    return {{no_file, true, false, entry_kind::absent}, error_of(error_sharing_violation)};
   }
   bool created = found == files.end();
   if (created) add_file(name, "");
   file_id id = next_id++;
   open[id] = {name, files[name], 0};
-  return {id, {}, false, created};
+  return {{id, false, created}, {}};
 }
 
-void test_system::release_name(file_id directory, name_hold& held, const std::string& name) {
+void test_system::release_name(file_id directory, name_holding& held, const std::string& name) {
   auto lock = hold();
   if (!directory_usable(directory)) return;
   auto claimed = open.find(held.handle);
@@ -401,7 +401,7 @@ void test_system::release_name(file_id directory, name_hold& held, const std::st
 }
 
 system_error test_system::replace_held(file_id directory, const std::string& from,
-                                       file_id from_file, name_hold& held, const std::string& to,
+                                       file_id from_file, name_holding& held, const std::string& to,
                                        bool write_through) {
   auto lock = hold();
   // The new file is still open on it, as the real systems keep it held.

@@ -56,7 +56,7 @@ status report_destination::open(const std::string& name) {
   if (name == "-") return {};
   opened_file opened = system_.create_for_writing(name, no_file);
   if (opened.error) return status::of_file(name, std::move(opened.error));
-  file_ = opened.handle;
+  file_ = opened.value.handle;
   return {};
 }
 

@@ -552,7 +552,7 @@ struct shared_test_system : test_system {
     std::lock_guard<std::mutex> hold(lock);
     opened_file opened = test_system::open_for_reading(name);
     if (name == "z001") {
-      zone_1 = opened.handle;
+      zone_1 = opened.value.handle;
       zone_1_opened = true;
       asked.notify_all();
     }

@@ -54,9 +54,9 @@ zone_result convert_records_in_blocks(system_interface& system, file_id zone, co
         std::min<uint64_t>(static_cast<uint64_t>(capacity - carried), limit - taken));
     transfer read = system.read_file(zone, input + carried, wanted);
     if (read.error) return failed(job.zone_file_name, read.error);
-    if (read.count == 0) break;
-    taken += static_cast<uint64_t>(read.count);
-    int32_t filled = carried + read.count;
+    if (read.value == 0) break;
+    taken += static_cast<uint64_t>(read.value);
+    int32_t filled = carried + read.value;
     int32_t records = filled / star_record_size;
     for (int32_t at = 0; at < records * star_record_size; at += star_record_size) {
       unsigned char bytes[star_record_size];
@@ -68,7 +68,7 @@ zone_result convert_records_in_blocks(system_interface& system, file_id zone, co
     carried = filled - records * star_record_size;
     std::memmove(input, input + records * star_record_size, static_cast<std::size_t>(carried));
     stars += static_cast<uint64_t>(records);
-    progress.bytes_read += static_cast<uint64_t>(read.count);
+    progress.bytes_read += static_cast<uint64_t>(read.value);
     progress.stars += static_cast<uint64_t>(records);
     if (progress.tick) progress.tick();
     if (out.error()) break;
@@ -159,8 +159,8 @@ zone_result convert_into_piece(system_interface& system, file_id zone, const zon
           system.create_exclusive(settings.directory, temporary_name(stem), job.table_like);
       if (made.error.kind == error_kind::exists) continue;  // another's, drawn by chance
       if (made.error) return failed(table, made.error);
-      piece.name = std::move(made.name);
-      piece.file = made.handle;
+      piece.name = std::move(made.value.name);
+      piece.file = made.value.handle;
       change.hold(held_file_kind::temporary, settings.directory, piece.name);
       break;
     }
@@ -232,8 +232,8 @@ opened_zone open_zone_file(system_interface& system, const std::string& name) {
   // Opened even when not found, for the system's own reason.
   zone.file = system.open_for_reading(name);
   error_kind error = zone.file.error.kind;  // the failure, if any, kept in zone.file
-  if (error == error_kind::none && zone.file.kind == file_kind::character_device) {
-    (void)system.close_file(zone.file.handle);
+  if (error == error_kind::none && zone.file.value.kind == file_kind::character_device) {
+    (void)system.close_file(zone.file.value.handle);
     zone.file = {};
     zone.open_failure = failed_because(name, "not a regular file");
     return zone;
@@ -258,13 +258,13 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
     // CSV rows of many zones, one after another: each with its zone, as
     // in a table.
     if (settings.format == output_format::csv) out.begin_zone_rows(settings.format, job.zone);
-    result =
-        convert_records_in_format(settings.format, system, zone.handle, job, out, blocks, progress);
+    result = convert_records_in_format(settings.format, system, zone.value.handle, job, out, blocks,
+                                       progress);
   } else if (settings.into_table && job.table != no_file) {
-    result = convert_into_place(system, zone.handle, job, blocks, settings, progress);
+    result = convert_into_place(system, zone.value.handle, job, blocks, settings, progress);
   } else if (settings.into_table) {
-    result = convert_into_piece(system, zone.handle, job, blocks, settings, progress);
-  } else if (designates_open_file(system, job.converted_file_name, zone.handle)) {
+    result = convert_into_piece(system, zone.value.handle, job, blocks, settings, progress);
+  } else if (designates_open_file(system, job.converted_file_name, zone.value.handle)) {
     result = {0, converted_into_zone_file(job), {}, false};
   } else {
     converted_file_replacement converted(system, job.converted_file_name, settings.directory,
@@ -278,10 +278,11 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
     if (result.message.empty()) {
       // Held now: no conversion into this name writes any of them.
       converted.remove_left(job.left_files);
-      result = convert_open_zone(system, zone.handle, job, converted, blocks, settings, progress);
+      result =
+          convert_open_zone(system, zone.value.handle, job, converted, blocks, settings, progress);
     }
   }
-  (void)system.close_file(zone.handle);  // only read: nothing of it can be lost
+  (void)system.close_file(zone.value.handle);  // only read: nothing of it can be lost
   // The table's disk, full for this zone's rows, is full for every zone's.
   if (settings.into_table && result.error.kind == error_kind::disk_full) result.stops_run = true;
   return result;

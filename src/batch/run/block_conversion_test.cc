@@ -508,7 +508,7 @@ struct written {
 // that size so that the sanitizers see a byte put past it.
 written through_block(output_format format, int32_t size, const std::vector<star_record>& records) {
   test_system system;
-  file_id file = system.create_for_writing("out", no_file).handle;
+  file_id file = system.create_for_writing("out", no_file).value.handle;
   std::unique_ptr<char[]> block = std::make_unique<char[]>(static_cast<std::size_t>(size));
   record_output out(system, file, block.get(), size);
   out.begin(format, true);

@@ -26,7 +26,7 @@ status missing_directory(system_interface& system, const std::string& directory_
   if (opened.error) {
     reason = opened.error.reason;
   } else {
-    (void)system.close_file(opened.handle);
+    (void)system.close_file(opened.value.handle);
   }
   return status::failure(directory_part + ": " + reason + " (the directory of " +
                              std::string(what) + "); no zone converted",
@@ -79,7 +79,7 @@ class planner {
   status open_directory() {
     opened_file opened = system_.open_directory(directory_.part);
     if (!opened.error) {
-      directory_.open = opened.handle;
+      directory_.open = opened.value.handle;
       return {};
     }
     return status::failure((directory_.part.empty() ? "." : directory_.part) + ": " +
@@ -253,7 +253,7 @@ zone_outcome planned_outcome(system_interface& system, const zone_task& task,
   if (!zone.is_open()) {
     result = zone.open_failure;
   } else {
-    (void)system.close_file(zone.file.handle);
+    (void)system.close_file(zone.file.value.handle);
     const directory_entry& entry = zone.entry;
     result.stars = entry.size / star_record_size;
     result.bytes_ignored = static_cast<int32_t>(entry.size % star_record_size);
