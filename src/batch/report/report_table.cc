@@ -47,16 +47,12 @@ std::string report_table(const std::vector<zone_outcome>& outcomes) {
   return table;
 }
 
-report_destination::~report_destination() {
-  if (file_ != no_file) (void)system_.close_file(file_);
-}
-
 status report_destination::open(const std::string& name) {
   name_ = name;
   if (name == "-") return {};
   opened_file opened = system_.create_for_writing(name, no_file);
   if (opened.error) return status::of_file(name, std::move(opened.error));
-  file_ = opened.value.handle;
+  file_ = owned_file(system_, opened.value.handle);
   return {};
 }
 
@@ -70,9 +66,8 @@ status report_destination::write(const std::vector<zone_outcome>& outcomes) {
     std::string message = "write error: " + error.reason;
     return status::failure(std::move(message), std::move(error));
   }
-  system_error error = system_.write_file(file_, table.data(), size);
-  system_error closed = system_.close_file(file_);
-  file_ = no_file;
+  system_error error = system_.write_file(file_.get(), table.data(), size);
+  system_error closed = file_.close();
   if (!error) error = std::move(closed);
   return status::of_file(name_, std::move(error));
 }

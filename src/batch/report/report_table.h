@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/report/run_summary.h"
+#include "platform/owned_file.h"
 #include "platform/status.h"
 #include "platform/system.h"
 
@@ -28,7 +29,6 @@ class report_destination {
   explicit report_destination(system_interface& system) : system_(system) {}
   report_destination(const report_destination&) = delete;
   report_destination& operator=(const report_destination&) = delete;
-  ~report_destination();
 
   // Opens the destination; failed, in words without "zoneconv: ", when it
   // cannot be.
@@ -39,5 +39,5 @@ class report_destination {
  private:
   system_interface& system_;
   std::string name_;
-  file_id file_ = no_file;
+  owned_file file_;  // closed when the run ends before the table is written
 };

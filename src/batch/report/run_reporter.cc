@@ -94,7 +94,7 @@ void run_reporter::flush_directory_before_saying(zone_task& task) {
   if (task.renamed_as == 0 || settings_.no_sync) return;
   const std::string& name = task.job.converted_file_name;
   system_error error =
-      new_names_.make_sure_of(task.renamed_as, directory_.open, directory_.part, name);
+      new_names_.make_sure_of(task.renamed_as, directory_.open.get(), directory_.part, name);
   if (!error) return;
   task.result.message = name_unflushed_text(directory_.part, error, name);
   task.result.error = std::move(error);
@@ -120,7 +120,7 @@ void run_reporter::append_to_table(zone_task& task) {
     std::string failure = table_->append(task);
     if (!failure.empty()) stop_table(failure);
   }
-  remove_piece(system_, directory_.open, task.result.piece);
+  remove_piece(system_, directory_.open.get(), task.result.piece);
   if (zone_stops_table(task)) stopping_zones_.push_back(task.job.zone);
 }
 

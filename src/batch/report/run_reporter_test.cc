@@ -60,7 +60,7 @@ TEST(RunReporter, ANewNameTakenWhileTheDirectoryIsFlushedIsFlushedAgainBeforeIts
     renaming_during_flush system;
     if (c.first_flush_fails) system.failures[{flush, 1}] = error_io_device;
     batch_settings settings;
-    converted_files_directory directory{"out/", system.open_directory("out/").value.handle};
+    converted_files_directory directory{"out/", owned(system, system.open_directory("out/"))};
     run_reporter reporter(system, settings, false, directory, 2, 0);
     zone_task first = converted_zone(1, "out/001");
     zone_task second = converted_zone(2, "out/002");

@@ -39,14 +39,14 @@ void write_records_header(system_interface& system, run_reporter& reporter) {
 int run_into_table(system_interface& system, const batch_settings& settings,
                    converted_files_directory& directory, std::vector<zone_task>& tasks,
                    run_reporter& reporter, report_destination& report) {
-  auto left = left_files_by_stem(system, directory.open, directory.part);
+  auto left = left_files_by_stem(system, directory.open.get(), directory.part);
   auto found = left.find(temporary_stem_of(settings.into));
   std::vector<std::string> left_files;
   if (found != left.end()) left_files = std::move(found->second);
   int status = 1;
   {
-    catalogue_table table(system, settings.into, settings.format, directory.open, directory.part,
-                          !settings.no_sync);
+    catalogue_table table(system, settings.into, settings.format, directory.open.get(),
+                          directory.part, !settings.no_sync);
     std::string stop = table.begin(left_files);
     if (stop.empty()) stop = table.place_rows(tasks);
     if (stop.empty()) {
@@ -61,7 +61,7 @@ int run_into_table(system_interface& system, const batch_settings& settings,
       reporter.end_unbegun_table(tasks, report, stop);
     }
   }
-  if (directory.open != no_file) (void)system.close_file(directory.open);
+  (void)directory.open.close();
   return status;
 }
 
@@ -121,7 +121,7 @@ int run_batch(system_interface& system, const batch_settings& settings) {
   convert_zones(system, settings, directory, tasks, reporter);
   doing_meanwhile ending("ending the run");
   reporter.erase_progress();
-  if (directory.open != no_file) (void)system.close_file(directory.open);
+  (void)directory.open.close();
   reporter.end(tasks, report);
   if (reporter.output_closed()) system.end_as_closed_pipe_ends();
   return reporter.status();

@@ -230,16 +230,16 @@ opened_zone open_zone_file(system_interface& system, const std::string& name) {
     return zone;
   }
   // Opened even when not found, for the system's own reason.
-  zone.file = system.open_for_reading(name);
-  error_kind error = zone.file.error.kind;  // the failure, if any, kept in zone.file
-  if (error == error_kind::none && zone.file.value.kind == file_kind::character_device) {
-    (void)system.close_file(zone.file.value.handle);
-    zone.file = {};
+  opened_file opened = system.open_for_reading(name);
+  zone.file = owned(system, opened);
+  error_kind error = opened.error.kind;
+  if (error == error_kind::none && opened.value.kind == file_kind::character_device) {
+    (void)zone.file.close();
     zone.open_failure = failed_because(name, "not a regular file");
     return zone;
   }
   if (error == error_kind::none) return zone;
-  zone.open_failure = failed(name, zone.file.error);
+  zone.open_failure = failed(name, opened.error);
   zone.open_failure.zone_file_missing = !zone.entry.found && (error == error_kind::file_not_found ||
                                                               error == error_kind::path_not_found);
   return zone;
@@ -251,20 +251,19 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
   const std::string& name = job.zone_file_name;
   opened_zone opened = open_zone_file(system, name);
   if (!opened.is_open()) return opened.open_failure;
-  const opened_file& zone = opened.file;
+  file_id zone = opened.file.get();
   zone_result result;
   if (settings.to_standard_output) {
     record_output out(system, no_file, blocks.output.get(), conversion_blocks::output_size);
     // CSV rows of many zones, one after another: each with its zone, as
     // in a table.
     if (settings.format == output_format::csv) out.begin_zone_rows(settings.format, job.zone);
-    result = convert_records_in_format(settings.format, system, zone.value.handle, job, out, blocks,
-                                       progress);
+    result = convert_records_in_format(settings.format, system, zone, job, out, blocks, progress);
   } else if (settings.into_table && job.table != no_file) {
-    result = convert_into_place(system, zone.value.handle, job, blocks, settings, progress);
+    result = convert_into_place(system, zone, job, blocks, settings, progress);
   } else if (settings.into_table) {
-    result = convert_into_piece(system, zone.value.handle, job, blocks, settings, progress);
-  } else if (designates_open_file(system, job.converted_file_name, zone.value.handle)) {
+    result = convert_into_piece(system, zone, job, blocks, settings, progress);
+  } else if (designates_open_file(system, job.converted_file_name, zone)) {
     result = {0, converted_into_zone_file(job), {}, false};
   } else {
     converted_file_replacement converted(system, job.converted_file_name, settings.directory,
@@ -278,11 +277,10 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
     if (result.message.empty()) {
       // Held now: no conversion into this name writes any of them.
       converted.remove_left(job.left_files);
-      result =
-          convert_open_zone(system, zone.value.handle, job, converted, blocks, settings, progress);
+      result = convert_open_zone(system, zone, job, converted, blocks, settings, progress);
     }
   }
-  (void)system.close_file(zone.value.handle);  // only read: nothing of it can be lost
+  (void)opened.file.close();  // only read: nothing of it can be lost
   // The table's disk, full for this zone's rows, is full for every zone's.
   if (settings.into_table && result.error.kind == error_kind::disk_full) result.stops_run = true;
   return result;

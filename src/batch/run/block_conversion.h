@@ -18,6 +18,7 @@
 #include "batch/report/progress.h"
 #include "batch/zone/zone.h"
 #include "catalogue/star_record.h"
+#include "platform/owned_file.h"
 #include "platform/system.h"
 
 // The blocks one converter reads into and writes from, made once and used
@@ -54,10 +55,10 @@ struct converter_settings {
 // A zone file opened for reading, with its directory entry; or, when it
 // cannot be, the failure in the conversion's words: a directory, a
 // character or block device ("not a regular file"), or the system's own
-// reason for the open.
+// reason for the open. The file closes itself when the zone goes.
 struct opened_zone {
   directory_entry entry;
-  opened_file file;
+  owned_file file;
   zone_result open_failure;  // when it is not open
 
   bool is_open() const { return open_failure.message.empty(); }

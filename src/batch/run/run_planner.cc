@@ -23,11 +23,8 @@ status missing_directory(system_interface& system, const std::string& directory_
   // name too long, no right to search it).
   std::string reason = "not found";
   opened_file opened = system.open_for_reading(directory_part);
-  if (opened.error) {
-    reason = opened.error.reason;
-  } else {
-    (void)system.close_file(opened.value.handle);
-  }
+  if (opened.error) reason = opened.error.reason;
+  (void)owned(system, opened).close();  // opened only for the reason
   return status::failure(directory_part + ": " + reason + " (the directory of " +
                              std::string(what) + "); no zone converted",
                          std::move(opened.error));
@@ -79,7 +76,7 @@ class planner {
   status open_directory() {
     opened_file opened = system_.open_directory(directory_.part);
     if (!opened.error) {
-      directory_.open = opened.value.handle;
+      directory_.open = owned(system_, opened);
       return {};
     }
     return status::failure((directory_.part.empty() ? "." : directory_.part) + ": " +
@@ -101,7 +98,7 @@ class planner {
       return status::failure("the table " + table + " is the listed zone file " +
                              tasks_[*listed].job.zone_file_name + "; no zone converted");
     }
-    entry_kind kind = system_.kind_of_entry(directory_.open, table);
+    entry_kind kind = system_.kind_of_entry(directory_.open.get(), table);
     if (kind == entry_kind::directory || last_path_component(table).empty()) {
       return status::failure("the table " + table + " is a directory; no zone converted");
     }
@@ -220,7 +217,7 @@ class planner {
     for (zone_task& task : tasks_) {
       if (task.status != zone_status::to_convert) continue;
       const zone_job& job = task.job;
-      entry_kind kind = system_.kind_of_entry(directory_.open, job.converted_file_name);
+      entry_kind kind = system_.kind_of_entry(directory_.open.get(), job.converted_file_name);
       if (!refused_as_not_regular(kind)) continue;
       task.result = {0,
                      job.zone_file_name + ": the converted file " + job.converted_file_name +
@@ -253,7 +250,7 @@ zone_outcome planned_outcome(system_interface& system, const zone_task& task,
   if (!zone.is_open()) {
     result = zone.open_failure;
   } else {
-    (void)system.close_file(zone.file.value.handle);
+    (void)zone.file.close();  // only looked at
     const directory_entry& entry = zone.entry;
     result.stars = entry.size / star_record_size;
     result.bytes_ignored = static_cast<int32_t>(entry.size % star_record_size);
@@ -330,7 +327,7 @@ std::vector<zone_task> listed_tasks(const batch_settings& settings) {
 
 converted_files_directory directory_of_converted_files(const batch_settings& settings) {
   std::string_view fnbase = settings.into.empty() ? settings.fnbase : settings.into;
-  return {std::string(fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size()))};
+  return {std::string(fnbase.substr(0, fnbase.size() - last_path_component(fnbase).size())), {}};
 }
 
 status plan_run(system_interface& system, const batch_settings& settings,
@@ -341,7 +338,7 @@ status plan_run(system_interface& system, const batch_settings& settings,
 
 void find_left_files(system_interface& system, const converted_files_directory& directory,
                      std::vector<zone_task>& tasks) {
-  auto by_stem = left_files_by_stem(system, directory.open, directory.part);
+  auto by_stem = left_files_by_stem(system, directory.open.get(), directory.part);
   if (by_stem.empty()) return;
   for (zone_task& task : tasks) {
     auto found = by_stem.find(temporary_stem_of(task.job.converted_file_name));

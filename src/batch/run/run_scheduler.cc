@@ -110,7 +110,7 @@ class scheduler {
     task.result = convert_zone_in_blocks(
         system_, task.job, blocks,
         {into_table() ? task.piece_slot : slot, !settings_.no_sync, settings_.format,
-         settings_.to_standard_output, directory_.open, into_table()},
+         settings_.to_standard_output, directory_.open.get(), into_table()},
         reporter_.progress());
     task.status = status_of(task.result);
     if (task.result.stops_run) reporter_.stop_run();

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/owned_file.h"
 #include "platform/system.h"
 
 // to_convert: not settled before the run, and not yet converted.
@@ -126,6 +127,6 @@ struct zone_outcome {
 
 // The directory of the converted files.
 struct converted_files_directory {
-  std::string part;        // of every converted file's name: "out/"; "" for the current one
-  file_id open = no_file;  // open on it while the zones are converted
+  std::string part;  // of every converted file's name: "out/"; "" for the current one
+  owned_file open;   // open on it while the zones are converted
 };
