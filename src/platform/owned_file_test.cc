@@ -33,6 +33,8 @@ TEST(OwnedFile, IsClosedOnceByWhicheverOwnerHoldsItLast) {
        [](test_system& system) {
          owned_file first = opened(system, "a");
          owned_file second = std::move(first);
+         // What the move leaves behind is what is looked at.
+         // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
          EXPECT_FALSE(first.is_open());
          EXPECT_EQ(system.open_files(), 1);
        }},
