@@ -5,10 +5,12 @@
 // The real system is real_system (real_system.h); the tests substitute
 // test_system to script and record calls.
 //
-// Every failed request gives a system_error (system_error.h): a Windows
-// system error code (Windows' own on Windows, errno turned into one on
-// POSIX, never a raw errno: the messages of the failure report depend on
-// it) and the system's own words, made where the request failed.
+// Every failed request gives a system_error (system_error.h): the kind of
+// failure, which the policy above branches on; a Windows system error
+// code (Windows' own on Windows, errno turned into one on POSIX, never a
+// raw errno: the messages of the failure report depend on it); and the
+// system's own words, made where the request failed. A request that
+// gives a value back gives a system_result (system_result.h).
 //
 // Threads: the batch conversion's converters make the file calls from
 // threads of their own, while the program's own thread writes standard
