@@ -3,6 +3,8 @@
 // field n; the fields lie in the record in column order, each directly
 // after the one before. Every size, offset, width and range that the
 // decoder, the line formatters and their references use comes from here.
+// Below them, the derived columns that lead each row of a table of many
+// zones (ZONE), each computed from where its row comes from.
 #pragma once
 
 #include <array>
@@ -181,6 +183,43 @@ constexpr void for_each_column_from_last(Visit&& visit) {
     (visit(column_index<columns.size() - 1 - i>{}), ...);
   }
   (std::make_index_sequence<columns.size()>());
+}
+
+// --- Derived columns ---------------------------------------------------------
+
+// Where a row of a table of many zones comes from: its zone, and its place
+// among the zone's rows, from 0.
+struct row_origin {
+  int32_t zone = 0;
+  uint64_t row = 0;
+};
+
+// How wide a derived column's value is: a 32-bit or a 64-bit integer.
+enum class derived_kind { int32, int64 };
+
+// A column that no field of the record holds, computed for each row; the
+// rows of a table of many zones start with these, in this order, before
+// the 23 columns. Every format writes them from here alone.
+struct derived_column {
+  const char* name;     // the FITS TTYPE and the CSV header's word
+  const char* comment;  // the FITS TCOMM, at most 68 characters
+  derived_kind kind;
+  // False: the same for every row of a zone, so encoded once for it.
+  bool varies_by_row;
+  int64_t (*value)(const row_origin& origin);
+};
+
+// clang-format off
+inline constexpr derived_column derived_columns[] = {
+    {"ZONE", "the zone of the star", derived_kind::int32, false,
+     [](const row_origin& origin) -> int64_t { return origin.zone; }},
+};
+// clang-format on
+
+// The characters of a derived column's widest value, its minus sign
+// included.
+constexpr int widest_derived_text(derived_kind kind) {
+  return kind == derived_kind::int32 ? 11 : 20;
 }
 
 static_assert(columns[declination_field - 1].kind == field_kind::int32);

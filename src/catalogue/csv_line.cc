@@ -101,4 +101,11 @@ std::string csv_header() {
   return header;
 }
 
-std::string catalogue_csv_header() { return "ZONE," + csv_header(); }
+std::string catalogue_csv_header() {
+  std::string header;
+  for (const derived_column& c : derived_columns) {
+    header += c.name;
+    header += ',';
+  }
+  return header + csv_header();
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,28 @@ csv_line format_csv_line(const star_record& record);
 // "F1,F2,...,F23", without line end.
 std::string csv_header();
 
-// "ZONE,F1,...,F23": the catalogue of many zones, each line its star's
-// zone first.
+// "ZONE,F1,...,F23": the catalogue of many zones, each line its derived
+// columns (columns.h) first.
 std::string catalogue_csv_header();
+
+// A derived column's value in a row (derived_cells.h): in plain decimal,
+// and a comma after it.
+struct csv_cells {
+  // The most bytes a value of the kind takes, its comma included.
+  static constexpr int32_t cell_room(derived_kind kind) { return widest_derived_text(kind) + 1; }
+
+  // The value at out; the place after its comma.
+  static char* put_cell(char* out, derived_kind /*kind*/, int64_t value) {
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    *out = '-';
+    out += value < 0 ? 1 : 0;
+    int digits = 1;
+    for (uint64_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
+    char* end = out + digits;
+    for (char* at = end; at != out; magnitude /= 10)
+      *--at = static_cast<char>('0' + magnitude % 10);
+    *end = ',';
+    return end + 1;
+  }
+};

@@ -279,18 +279,17 @@ std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
   return with_checksum(header.finish(), data_sum);
 }
 
-void put_catalogue_row(int32_t zone, const star_record& record, unsigned char* out) {
-  put_big_endian<4>(out, zone);
-  put_fits_row(record, out + 4);
-}
-
 std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum) {
   cards header;
-  add_table_start(header, catalogue_row_size, rows, "stars", columns.size() + 1);
-  header.string("TTYPE1", "ZONE");
-  header.string("TFORM1", "1J");
-  header.string("TCOMM1", "the zone of the star");
-  add_star_columns(header, 2);
+  constexpr int derived = static_cast<int>(std::size(derived_columns));
+  add_table_start(header, catalogue_row_size, rows, "stars", columns.size() + derived);
+  int n = 0;
+  for (const derived_column& c : derived_columns) {
+    header.string(numbered("TTYPE", ++n), c.name);
+    header.string(numbered("TFORM", n), c.kind == derived_kind::int32 ? "1J" : "1K");
+    header.string(numbered("TCOMM", n), c.comment);
+  }
+  add_star_columns(header, derived + 1);
   header.string("EXTNAME", "CATALOGUE");
   add_history(header);
   add_checksum_cards(header, data_sum);

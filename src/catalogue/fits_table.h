@@ -64,14 +64,34 @@ std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum);
 // The zero bytes that pad data of this many bytes to a whole block.
 std::size_t fits_padding(uint64_t data_bytes);
 
-// The catalogue table of many zones (EXTNAME CATALOGUE): the zone as a
-// first column ZONE (1J), then the star columns as in a zone's table.
-constexpr std::size_t catalogue_row_size = 4 + fits_row_size;
+// A derived column's value in a row (derived_cells.h): a 32-bit (1J) or
+// 64-bit (1K) big-endian integer.
+constexpr int fits_cell_size(derived_kind kind) { return kind == derived_kind::int32 ? 4 : 8; }
+
+struct fits_cells {
+  static constexpr int32_t cell_room(derived_kind kind) { return fits_cell_size(kind); }
+
+  // The value at out; the place after it.
+  static char* put_cell(char* out, derived_kind kind, int64_t value) {
+    auto bits = static_cast<uint64_t>(value);
+    int size = fits_cell_size(kind);
+    for (int k = 0; k < size; ++k) out[k] = static_cast<char>(bits >> (8 * (size - 1 - k)));
+    return out + size;
+  }
+};
+
+// The catalogue table of many zones (EXTNAME CATALOGUE): the derived
+// columns (ZONE, 1J), then the star columns as in a zone's table.
+constexpr std::size_t catalogue_row_size = [] {
+  std::size_t size = fits_row_size;
+  for (const derived_column& c : derived_columns) {
+    size += static_cast<std::size_t>(fits_cell_size(c.kind));
+  }
+  return size;
+}();
 // Each zone's rows fill whole words, so that the sums of zones written
 // apart add up to the sum of the data.
 static_assert(catalogue_row_size % 4 == 0);
-
-void put_catalogue_row(int32_t zone, const star_record& record, unsigned char* out);
 
 // Its header, of the same size for every row count, as a zone's.
 std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum);

@@ -23,10 +23,8 @@ void record_output::begin(output_format format, bool with_csv_header) {
 
 void record_output::begin_zone_rows(output_format format, int32_t zone) {
   zone_rows_ = true;
-  zone_ = zone;
-  std::string text = std::to_string(zone) + ",";
-  std::memcpy(zone_text_, text.data(), text.size());
-  zone_text_length_ = static_cast<int32_t>(text.size());
+  zone_cells_.begin(zone,
+                    format == output_format::csv ? csv_cells::put_cell : fits_cells::put_cell);
   summing_data_ = format == output_format::fits;
   data_start_ = fill_;
 }

@@ -17,6 +17,7 @@
 #include "batch/output/output_format.h"
 #include "catalogue/catalogue_line.h"
 #include "catalogue/csv_line.h"
+#include "catalogue/derived_cells.h"
 #include "catalogue/fits_table.h"
 #include "catalogue/star_record.h"
 #include "platform/system.h"
@@ -51,10 +52,10 @@ class record_output {
     constexpr int32_t room = format == output_format::text  ? max_catalogue_line_width + 2
                              : format == output_format::csv ? max_csv_line_width + 2
                                                             : static_cast<int32_t>(fits_row_size);
-    // A zone's rows of a catalogue table have the zone before the rest.
-    constexpr int32_t zone_room = format == output_format::csv
-                                      ? static_cast<int32_t>(sizeof zone_text_)
-                                      : static_cast<int32_t>(catalogue_row_size - fits_row_size);
+    // A zone's rows of a catalogue table have the derived columns before
+    // the rest.
+    constexpr int32_t zone_room =
+        format == output_format::csv ? row_cells::room<csv_cells>() : row_cells::room<fits_cells>();
     if (fill_ + room + (zone_rows_ ? zone_room : 0) > size_) write_block();
     if constexpr (format == output_format::text) {
       catalogue_line line = format_catalogue_line(record);
@@ -62,19 +63,15 @@ class record_output {
     } else if constexpr (format == output_format::csv) {
       csv_line line = format_csv_line(record);
       if (zone_rows_) {
-        std::memcpy(block_ + fill_, zone_text_, sizeof zone_text_);
-        fill_ += zone_text_length_;
+        fill_ = static_cast<int32_t>(zone_cells_.put<csv_cells>(block_ + fill_) - block_);
       }
       put_line(line.text, line.length);
     } else {
-      auto* out = reinterpret_cast<unsigned char*>(block_ + fill_);
       if (zone_rows_) {
-        put_catalogue_row(zone_, record, out);
-        fill_ += static_cast<int32_t>(catalogue_row_size);
-      } else {
-        put_fits_row(record, out);
-        fill_ += static_cast<int32_t>(fits_row_size);
+        fill_ = static_cast<int32_t>(zone_cells_.put<fits_cells>(block_ + fill_) - block_);
       }
+      put_fits_row(record, reinterpret_cast<unsigned char*>(block_ + fill_));
+      fill_ += static_cast<int32_t>(fits_row_size);
     }
   }
 
@@ -118,10 +115,8 @@ class record_output {
   int32_t data_start_ = 0;
   bool summing_data_ = false;
   fits_checksum data_sum_;
-  // A zone's rows of a catalogue table: the zone, and in CSV its field
-  // and comma, written whole (12 bytes) and counted by its length.
+  // A zone's rows of a catalogue table, and their derived columns.
   bool zone_rows_ = false;
-  int32_t zone_ = 0;
-  char zone_text_[12] = {};
-  int32_t zone_text_length_ = 0;
+  using row_cells = derived_cells<derived_columns>;
+  row_cells zone_cells_;
 };
