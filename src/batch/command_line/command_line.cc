@@ -72,15 +72,18 @@ bool set_format(command_line& line, std::string_view value) {
   return format.has_value();
 }
 
+// What --format takes: "text, fits or csv".
+const std::string format_value_kind = format_names();
+
 // Every option, one line each. A long name is taken whole, or shortened
 // to a start that no other long name shares; a flag takes no value.
-constexpr option options[] = {
+const option options[] = {
     {'p', "pathz", "a prefix", set_text<&batch_settings::pathz>},
     {'f', "fnbase", "a prefix", set_text<&batch_settings::fnbase>},
     {'j', "jobs", "a number", set_jobs},
     {'q', "quiet", {}, set_flag<&batch_settings::quiet>},
     {'\0', "no-sync", {}, set_flag<&batch_settings::no_sync>},
-    {'\0', "format", "text, fits or csv", set_format},
+    {'\0', "format", format_value_kind, set_format},
     {'c', "stdout", {}, set_flag<&batch_settings::to_standard_output>},
     {'n', "no-clobber", {}, set_flag<&batch_settings::no_clobber>},
     {'\0', "dry-run", {}, set_flag<&batch_settings::dry_run>},
@@ -212,43 +215,28 @@ class parser {
   std::size_t next_ = 0;
 };
 
-// The format a table's name ends with, in any case: .fits, .fit or .fts
-// for FITS, .csv for CSV; none for any other name.
-std::optional<output_format> format_of_table_name(std::string_view name) {
-  auto ends_with = [name](std::string_view ending) {
-    if (name.size() < ending.size()) return false;
-    std::string_view end = name.substr(name.size() - ending.size());
-    for (std::size_t at = 0; at < end.size(); ++at) {
-      char c = end[at];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != ending[at]) return false;
-    }
-    return true;
-  };
-  if (ends_with(".fits") || ends_with(".fit") || ends_with(".fts")) return output_format::fits;
-  if (ends_with(".csv")) return output_format::csv;
-  return std::nullopt;
-}
-
-// --into's format: the name's ending, else --format fits or csv; the two
-// must agree when both are given. The usage error, else empty.
+// --into's format: the name's ending (output_format_of_table_name), else
+// --format's, which must make a table; the two must agree when both are
+// given. The usage error, else empty.
 std::string into_error(batch_settings& settings, bool format_given) {
   if (settings.to_standard_output) return "--into writes a file, not standard output (--stdout)";
   if (settings.no_clobber)
     return "--into writes one table: --no-clobber has no file to leave alone";
-  std::optional<output_format> named = format_of_table_name(settings.into);
+  std::optional<output_format> named = output_format_of_table_name(settings.into);
   if (!format_given) {
     if (!named) {
-      return "--into " + settings.into +
-             ": say --format fits or csv, or end the name with .fits or .csv";
+      return "--into " + settings.into + ": say --format " + table_format_names() +
+             ", or end the name with " + table_format_endings();
     }
     settings.format = *named;
   }
-  if (settings.format == output_format::text) return "--into takes fits or csv, not text";
+  const output_format_entry& format = format_entry(settings.format);
+  if (!format.many_zones()) {
+    return "--into takes " + table_format_names() + ", not " + std::string(format.name);
+  }
   if (named && *named != settings.format) {
-    bool fits = *named == output_format::fits;
-    return "--into " + settings.into + " is a " + (fits ? "FITS" : "CSV") + " name, not --format " +
-           (fits ? "csv" : "fits") + ": drop --format or change the name";
+    return "--into " + settings.into + " is a " + std::string(format_entry(*named).kind) +
+           " name, not --format " + std::string(format.name) + ": drop --format or change the name";
   }
   return {};
 }
@@ -286,8 +274,11 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
   batch_settings& settings = line.settings;
   // A FITS table's row count comes before its rows, and standard output
   // cannot be written again once a zone is read.
-  if (settings.to_standard_output && settings.format == output_format::fits) {
-    return usage_error("--stdout takes text or csv, not fits: a FITS file needs its file");
+  if (const output_format_entry& format = format_entry(settings.format);
+      settings.to_standard_output && !format.to_standard_output()) {
+    return usage_error("--stdout takes " + standard_output_format_names() + ", not " +
+                       std::string(format.name) + ": a " + std::string(format.kind) +
+                       " file needs its file");
   }
   if (settings.to_standard_output && settings.report == "-") {
     return usage_error("--report - and --stdout cannot share standard output");

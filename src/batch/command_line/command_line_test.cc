@@ -132,6 +132,7 @@ TEST(CommandLine, RefusesBadUseInItsOwnWords) {
       {{"1", "-qj"}, "option '--jobs' needs a number"},
       {{"-p"}, "option '--pathz' needs a prefix"},
       {{"1", "--fn"}, "option '--fnbase' needs a prefix"},
+      {{"--format", "xml", "1"}, "option '--format' needs text, fits or csv, not 'xml'"},
       // A table's name and --format that disagree.
       {{"--into", "cat.fits", "--format", "csv", "1"},
        "--into cat.fits is a FITS name, not --format csv: drop --format or change the name"},

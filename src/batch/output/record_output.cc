@@ -2,31 +2,17 @@
 
 #include <string>
 
-std::string csv_header_line() { return csv_header() + "\r\n"; }
-
-std::string catalogue_csv_header_line() { return catalogue_csv_header() + "\r\n"; }
-
-void record_output::begin(output_format format, bool with_csv_header) {
-  if (format == output_format::csv && with_csv_header) {
-    std::string header = csv_header_line();
-    put_bytes(header.data(), header.size());
-  }
-  if (format == output_format::fits) {
-    std::string primary = fits_primary_header();
-    std::string table = fits_table_header(0, 0, 0);  // its place, until the zone is complete
-    put_bytes(primary.data(), primary.size());
-    put_bytes(table.data(), table.size());
-    data_start_ = fill_;
-    summing_data_ = true;
-  }
+void record_output::begin(output_format format, bool with_header) {
+  format_entry(format).begin(*this, with_header);
 }
 
 void record_output::begin_zone_rows(output_format format, int32_t zone) {
+  const output_format_entry& entry = format_entry(format);
   zone_rows_ = true;
-  zone_cells_.begin(zone,
-                    format == output_format::csv ? csv_cells::put_cell : fits_cells::put_cell);
-  summing_data_ = format == output_format::fits;
+  if (entry.put_cell != nullptr) zone_cells_.begin(zone, entry.put_cell);
+  summing_data_ = false;
   data_start_ = fill_;
+  if (entry.begin_zone_rows != nullptr) entry.begin_zone_rows(*this);
 }
 
 void record_output::begin_zone_rows_at(output_format format, int32_t zone, uint64_t position) {
@@ -36,21 +22,16 @@ void record_output::begin_zone_rows_at(output_format format, int32_t zone, uint6
 }
 
 void record_output::finish(output_format format, int32_t zone, uint64_t rows) {
-  if (format == output_format::fits && !zone_rows_) {
-    std::size_t padding = fits_padding(rows * fits_row_size);
-    if (fill_ + static_cast<int32_t>(padding) > size_) write_block();
-    std::memset(block_ + fill_, 0, padding);
-    fill_ += static_cast<int32_t>(padding);
-  }
+  const output_format_entry& entry = format_entry(format);
+  if (!zone_rows_ && entry.end_file != nullptr) entry.end_file(*this, rows);
   write_block();
-  if (format == output_format::fits && !zone_rows_ && !error_) {
-    std::string table = fits_table_header(zone, rows, data_sum_.value());
-    error_ = system_.write_file_at(file_, table.data(), static_cast<int32_t>(table.size()),
-                                   fits_block_size);
+  if (!zone_rows_ && entry.rewritten_header != nullptr && !error_) {
+    std::string header = entry.rewritten_header(zone, rows, data_sum_.value());
+    error_ = system_.write_file_at(file_, header.data(), static_cast<int32_t>(header.size()),
+                                   entry.rewritten_at);
   }
 }
 
-// Headers are far smaller than the block, which is empty when they come.
 void record_output::put_bytes(const char* data, std::size_t length) {
   std::memcpy(block_ + fill_, data, length);
   fill_ += static_cast<int32_t>(length);

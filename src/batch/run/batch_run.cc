@@ -4,7 +4,7 @@
 // listed and sums the run up (run_reporter.h).
 #include "batch/run/batch_run.h"
 
-#include "batch/output/record_output.h"
+#include "batch/output/output_format.h"
 #include "batch/report/run_reporter.h"
 #include "batch/run/run_planner.h"
 #include "batch/run/run_scheduler.h"
@@ -24,10 +24,12 @@ uint64_t zone_file_bytes(system_interface& system, const std::vector<zone_task>&
   return bytes;
 }
 
-// The CSV header line on standard output, once for every zone's rows,
-// each of which starts with its zone, as in a CSV table (--into).
-void write_records_header(system_interface& system, run_reporter& reporter) {
-  std::string header = catalogue_csv_header_line();
+// The header of rows of many zones on standard output (CSV's line), once
+// for every zone's rows, each of which starts with its derived columns,
+// as in a table (--into).
+void write_records_header(system_interface& system, const output_format_entry& format,
+                          run_reporter& reporter) {
+  std::string header = format.many_zones_header();
   if (system_error error = system.write_file(system.standard_handle(standard_stream::output),
                                              header.data(), static_cast<int32_t>(header.size()))) {
     reporter.say_output_lost(error);
@@ -114,7 +116,8 @@ int run_batch(system_interface& system, const batch_settings& settings) {
   if (settings.to_standard_output) {
     // One zone after another, each written out as it is read: the lines
     // come in the order listed, and only a block is held at a time.
-    if (settings.format == output_format::csv) write_records_header(system, reporter);
+    const output_format_entry& format = format_entry(settings.format);
+    if (format.many_zones()) write_records_header(system, format, reporter);
   } else {
     find_left_files(system, directory, tasks);
   }

@@ -6,7 +6,6 @@
 #include "batch/output/record_output.h"
 #include "batch/saying/not_regular_file.h"
 #include "batch/table/catalogue_table.h"
-#include "catalogue/correction.h"
 #include "platform/converted_file_protocol.h"
 #include "platform/interrupt.h"
 #include "platform/temporary_name.h"
@@ -38,12 +37,13 @@ zone_result failed_step(const std::string& file, const protocol_step& step) {
 constexpr uint64_t whole_zone_file = UINT64_MAX;
 
 // Reads the zone to its end, or its first limit bytes, and puts every
-// whole record in the format; a part record at the end is ignored. A zone
-// file that ends before limit fails. The failure, if any.
-template <output_format format>
-zone_result convert_records_in_blocks(system_interface& system, file_id zone, const zone_job& job,
-                                      record_output& out, conversion_blocks& blocks,
-                                      conversion_progress& progress, uint64_t limit) {
+// whole record in the format, chosen once for each block read, so that no
+// record asks; a part record at the end is ignored. A zone file that ends
+// before limit fails. The failure, if any.
+zone_result convert_records_in_format(output_format format, system_interface& system, file_id zone,
+                                      const zone_job& job, record_output& out,
+                                      conversion_blocks& blocks, conversion_progress& progress,
+                                      uint64_t limit = whole_zone_file) {
   constexpr int32_t capacity = star_record_size * conversion_blocks::records_per_read;
   char* input = blocks.input.get();
   int32_t carried = 0;  // the start of a record cut by the last read
@@ -58,13 +58,7 @@ zone_result convert_records_in_blocks(system_interface& system, file_id zone, co
     taken += static_cast<uint64_t>(read.value);
     int32_t filled = carried + read.value;
     int32_t records = filled / star_record_size;
-    for (int32_t at = 0; at < records * star_record_size; at += star_record_size) {
-      unsigned char bytes[star_record_size];
-      std::memcpy(bytes, input + at, star_record_size);
-      star_record record = decode_star_record(bytes);
-      correct_star_record(record);
-      out.put<format>(record);
-    }
+    out.put_records(format, input, records);
     carried = filled - records * star_record_size;
     std::memmove(input, input + records * star_record_size, static_cast<std::size_t>(carried));
     stars += static_cast<uint64_t>(records);
@@ -87,26 +81,6 @@ zone_result convert_records_in_blocks(system_interface& system, file_id zone, co
   }
   if (stars == 0) return failed_because(job.zone_file_name, "empty zone file (no whole record)");
   return {stars, {}, {}, false, carried};
-}
-
-// The zone's records into out, in the format: chosen once for the zone, so
-// that no record asks.
-zone_result convert_records_in_format(output_format format, system_interface& system, file_id zone,
-                                      const zone_job& job, record_output& out,
-                                      conversion_blocks& blocks, conversion_progress& progress,
-                                      uint64_t limit = whole_zone_file) {
-  switch (format) {
-    case output_format::fits:
-      return convert_records_in_blocks<output_format::fits>(system, zone, job, out, blocks,
-                                                            progress, limit);
-    case output_format::csv:
-      return convert_records_in_blocks<output_format::csv>(system, zone, job, out, blocks, progress,
-                                                           limit);
-    case output_format::text:
-      break;
-  }
-  return convert_records_in_blocks<output_format::text>(system, zone, job, out, blocks, progress,
-                                                        limit);
 }
 
 // Whether name, following links, is the file open as file: the same
@@ -255,10 +229,11 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
   zone_result result;
   if (settings.to_standard_output) {
     record_output out(system, no_file, blocks.output.get(), conversion_blocks::output_size);
-    // CSV rows of many zones, one after another: each with its zone, as
-    // in a table.
-    if (settings.format == output_format::csv) out.begin_zone_rows(settings.format, job.zone);
-    result = convert_records_in_format(settings.format, system, zone, job, out, blocks, progress);
+    // Rows of many zones, one after another: each led by its derived
+    // columns, as in a table (CSV); text is the lines alone.
+    if (format_entry(settings.format).many_zones()) out.begin_zone_rows(settings.format, job.zone);
+    result =
+        convert_records_in_format(settings.format, system, zone, job, out, blocks, progress);
   } else if (settings.into_table && job.table != no_file) {
     result = convert_into_place(system, zone, job, blocks, settings, progress);
   } else if (settings.into_table) {

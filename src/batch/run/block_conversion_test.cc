@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/output/csv_encoder.h"
+#include "batch/output/fits_encoder.h"
 #include "batch/output/record_output.h"
+#include "batch/output/text_encoder.h"
 #include "catalogue/correction.h"
 #include "catalogue/csv_line.h"
 #include "catalogue/fits_table.h"
@@ -491,11 +494,11 @@ std::string reference_output(output_format format, const std::vector<star_record
 void put(record_output& out, output_format format, const star_record& record) {
   switch (format) {
     case output_format::text:
-      return out.put<output_format::text>(record);
+      return out.put<text_encoder>(record);
     case output_format::csv:
-      return out.put<output_format::csv>(record);
+      return out.put<csv_encoder>(record);
     case output_format::fits:
-      return out.put<output_format::fits>(record);
+      return out.put<fits_encoder>(record);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "batch/output/record_output.h"
+#include "batch/output/output_format.h"
 #include "batch/saying/not_regular_file.h"
 #include "batch/saying/unflushed_name.h"
 #include "platform/error_codes.h"
@@ -56,9 +56,7 @@ std::string catalogue_table::begin(const std::vector<std::string>& left_files) {
   }
   // The header has the same size for every row count: written now for
   // none, and again at the end.
-  std::string start = format_ == output_format::fits
-                          ? fits_primary_header() + fits_catalogue_header(0, 0)
-                          : catalogue_csv_header_line();
+  std::string start = format_entry(format_).many_zones_header();
   if (system_error error = system_.write_file(replacement_.new_file(), start.data(),
                                               static_cast<int32_t>(start.size()))) {
     return failed(error);

@@ -1,0 +1,59 @@
+// The FITS format (fits_table.h): the empty primary HDU and the table's
+// header for a row count not yet known, the rows, the padding of the last
+// block; then the header is written again in its place with the row count
+// and checksums. A row of many zones has its derived columns first, in
+// the catalogue table's header (fits_catalogue_header).
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "batch/output/record_output.h"
+#include "catalogue/fits_table.h"
+
+struct fits_encoder {
+  static constexpr std::string_view name = "fits";
+  static constexpr std::string_view kind = "FITS";
+  static constexpr std::string_view extension = ".fits";
+  static constexpr std::array<std::string_view, 3> table_endings{".fits", ".fit", ".fts"};
+
+  static void begin(record_output& out, bool /*with_header*/) {
+    std::string primary = fits_primary_header();
+    std::string table = fits_table_header(0, 0, 0);  // its place, until the zone is complete
+    out.put_bytes(primary.data(), primary.size());
+    out.put_bytes(table.data(), table.size());
+    out.sum_data_from_here();
+  }
+
+  static void end_file(record_output& out, uint64_t rows) {
+    std::size_t padding = fits_padding(rows * fits_row_size);
+    char* at = out.place_for(static_cast<int32_t>(padding));
+    std::memset(at, 0, padding);
+    out.put_until(at + padding);
+  }
+
+  static std::string rewritten_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
+    return fits_table_header(zone, rows, data_sum);
+  }
+  static constexpr uint64_t rewritten_at = fits_block_size;
+
+  static void begin_zone_rows(record_output& out) { out.sum_data_from_here(); }
+
+  static std::string many_zones_header() {
+    return fits_primary_header() + fits_catalogue_header(0, 0);
+  }
+
+  // How a row of many zones holds a derived column's value.
+  using cells = fits_cells;
+
+  static void put(record_output& out, const star_record& record) {
+    constexpr auto room = static_cast<int32_t>(fits_row_size);
+    constexpr int32_t derived = record_output::row_cells::room<cells>();
+    char* at = out.place_for(room + (out.zone_rows() ? derived : 0));
+    if (out.zone_rows()) at = out.zone_cells().put<cells>(at);
+    put_fits_row(record, reinterpret_cast<unsigned char*>(at));
+    out.put_until(at + fits_row_size);
+  }
+};
