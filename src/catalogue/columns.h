@@ -201,7 +201,7 @@ enum class derived_kind { int32, int64 };
 // rows of a table of many zones start with these, in this order, before
 // the 23 columns. Every format writes them from here alone.
 struct derived_column {
-  const char* name;     // the FITS TTYPE and the CSV header's word
+  const char* name;     // in every format's header: FITS's TTYPE
   const char* comment;  // the FITS TCOMM, at most 68 characters
   derived_kind kind;
   // False: the same for every row of a zone, so encoded once for it.

@@ -4,6 +4,7 @@
 // others are computed for their row, whose place is counted from 0.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -11,9 +12,9 @@
 
 #include "catalogue/columns.h"
 
-// A format's cells (csv_cells, fits_cells) have cell_room(kind), the most
-// bytes a value of that kind takes, and put_cell(out, kind, value), which
-// puts it at out and gives the place after it.
+// A format's cells type has cell_room(kind), the most bytes a value of
+// that kind takes, and put_cell(out, kind, value), which puts it at out
+// and gives the place after it.
 template <const auto& table>
 class derived_cells {
  public:
@@ -62,12 +63,8 @@ class derived_cells {
     }
   }
 
-  static constexpr bool varies_by_row = [] {
-    for (const derived_column& c : table) {
-      if (c.varies_by_row) return true;
-    }
-    return false;
-  }();
+  static constexpr bool varies_by_row =
+      std::ranges::any_of(table, [](const derived_column& c) { return c.varies_by_row; });
 
   struct cell {
     char bytes[24];

@@ -72,7 +72,7 @@ bool set_format(command_line& line, std::string_view value) {
   return format.has_value();
 }
 
-// What --format takes: "text, fits or csv".
+// What --format takes: every format's name.
 const std::string format_value_kind = format_names();
 
 // Every option, one line each. A long name is taken whole, or shortened

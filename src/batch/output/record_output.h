@@ -26,13 +26,13 @@ class record_output {
   record_output(system_interface& system, file_id file, char* block, int32_t size)
       : system_(system), file_(file), block_(block), size_(size) {}
 
-  // What comes before the records, as the format's encoder has it: CSV's
-  // header line only with_header, FITS's headers always.
+  // What comes before the records, as the format's encoder has it; a
+  // header line that a format may leave out only with_header.
   void begin(output_format format, bool with_header);
 
   // A zone's part of a catalogue table of many zones instead: its rows
-  // alone (FITS or CSV), each led by the derived columns, and nothing
-  // before or after them.
+  // alone (in a format that makes a table), each led by the derived
+  // columns, and nothing before or after them.
   void begin_zone_rows(output_format format, int32_t zone);
   // The same, written at their place in the table's file from position
   // on, by positioned writes: converters write the one file at once, each

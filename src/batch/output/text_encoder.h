@@ -13,7 +13,7 @@
 struct text_encoder {
   static constexpr std::string_view name = "text";
   static constexpr std::string_view kind = "text";
-  static constexpr std::string_view extension = "";
+  static constexpr std::string_view extension{};
   static constexpr std::array<std::string_view, 3> table_endings{};
 
   static void begin(record_output& /*out*/, bool /*with_header*/) {}

@@ -24,7 +24,7 @@ uint64_t zone_file_bytes(system_interface& system, const std::vector<zone_task>&
   return bytes;
 }
 
-// The header of rows of many zones on standard output (CSV's line), once
+// The header of rows of many zones on standard output, once
 // for every zone's rows, each of which starts with its derived columns,
 // as in a table (--into).
 void write_records_header(system_interface& system, const output_format_entry& format,

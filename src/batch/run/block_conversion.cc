@@ -230,7 +230,7 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
   if (settings.to_standard_output) {
     record_output out(system, no_file, blocks.output.get(), conversion_blocks::output_size);
     // Rows of many zones, one after another: each led by its derived
-    // columns, as in a table (CSV); text is the lines alone.
+    // columns, as in a table; text is the lines alone.
     if (format_entry(settings.format).many_zones()) out.begin_zone_rows(settings.format, job.zone);
     result =
         convert_records_in_format(settings.format, system, zone, job, out, blocks, progress);
