@@ -2,7 +2,11 @@
 
 #include "platform/temporary_name.h"
 
-converted_file_replacement::~converted_file_replacement() {
+converted_file_replacement::~converted_file_replacement() { abandon(); }
+
+void converted_file_replacement::abandon() {
+  if (abandoned_) return;
+  abandoned_ = true;
   slot_change change(slot_);
   if (!new_name_.empty()) {
     // Removed while still held, then let go.

@@ -75,6 +75,9 @@ class converted_file_replacement {
   // write_through, the system records the new name before it returns,
   // where it can (else flush_directory does, for all of them).
   protocol_step replace(bool write_through);
+  // Removes the new file, unless it took the name, and lets the name go,
+  // leaving what it holds as it was; nothing more after the first time.
+  void abandon();
 
  private:
   system_interface& system_;
@@ -84,6 +87,7 @@ class converted_file_replacement {
   name_holding held_;
   std::string new_name_;        // the new file's name while it is there
   file_id new_file_ = no_file;  // the new file, open until it has the name
+  bool abandoned_ = false;
 };
 
 // The files in the directory that runs ended while converting left there,

@@ -15,20 +15,13 @@ void record_output::begin_zone_rows(output_format format, int32_t zone) {
   if (entry.begin_zone_rows != nullptr) entry.begin_zone_rows(*this);
 }
 
-void record_output::begin_zone_rows_at(output_format format, int32_t zone, uint64_t position) {
-  begin_zone_rows(format, zone);
-  positioned_ = true;
-  base_ = position;
-}
-
 void record_output::finish(output_format format, int32_t zone, uint64_t rows) {
   const output_format_entry& entry = format_entry(format);
   if (!zone_rows_ && entry.end_file != nullptr) entry.end_file(*this, rows);
   write_block();
   if (!zone_rows_ && entry.rewritten_header != nullptr && !error_) {
     std::string header = entry.rewritten_header(zone, rows, data_sum_.value());
-    error_ = system_.write_file_at(file_, header.data(), static_cast<int32_t>(header.size()),
-                                   entry.rewritten_at);
+    error_ = to_.write_at(header.data(), static_cast<int32_t>(header.size()), entry.rewritten_at);
   }
 }
 
@@ -44,9 +37,7 @@ void record_output::write_block() {
     data_start_ = 0;
   }
   if (fill_ > 0 && !error_) {
-    file_id to = file_ == no_file ? system_.standard_handle(standard_stream::output) : file_;
-    error_ = positioned_ ? system_.write_file_at(to, block_, fill_, base_ + written_)
-                         : system_.write_file(to, block_, fill_);
+    error_ = to_.write(block_, fill_);
     written_ += static_cast<uint64_t>(fill_);
   }
   fill_ = 0;

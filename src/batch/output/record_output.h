@@ -1,6 +1,7 @@
 // The output block of a zone's converted records, in the format asked for,
-// written out whenever the next record might not fit, to the new converted
-// file or to standard output. The first failed write stops all later ones.
+// written out whenever the next record might not fit, to where the zone's
+// rows go (row_destination.h), one call for each block. The first failed
+// write stops all later ones.
 //
 // What goes in the block comes from the format's encoder (its row in
 // output_format.h): before the records, each record, after them; a format
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "batch/output/output_format.h"
+#include "batch/output/row_destination.h"
 #include "catalogue/columns.h"
 #include "catalogue/derived_cells.h"
 #include "catalogue/fits_table.h"
@@ -22,9 +24,9 @@
 
 class record_output {
  public:
-  // file is no_file for standard output. block has room for size bytes.
-  record_output(system_interface& system, file_id file, char* block, int32_t size)
-      : system_(system), file_(file), block_(block), size_(size) {}
+  // block has room for size bytes.
+  record_output(row_destination& to, char* block, int32_t size)
+      : to_(to), block_(block), size_(size) {}
 
   // What comes before the records, as the format's encoder has it; a
   // header line that a format may leave out only with_header.
@@ -34,10 +36,6 @@ class record_output {
   // alone (in a format that makes a table), each led by the derived
   // columns, and nothing before or after them.
   void begin_zone_rows(output_format format, int32_t zone);
-  // The same, written at their place in the table's file from position
-  // on, by positioned writes: converters write the one file at once, each
-  // its own range.
-  void begin_zone_rows_at(output_format format, int32_t zone, uint64_t position);
 
   // count whole records at bytes, in the format: chosen once for them all.
   void put_records(output_format format, const char* bytes, int32_t count) {
@@ -59,7 +57,6 @@ class record_output {
   uint64_t written() const { return written_; }
 
   const system_error& error() const { return error_; }
-  bool to_standard_output() const { return file_ == no_file; }
 
   // --- For the encoders ---
 
@@ -86,19 +83,14 @@ class record_output {
   row_cells& zone_cells() { return zone_cells_; }
 
  private:
-  // The block's bytes to the file or standard output; the block is then
-  // empty.
+  // The block's bytes to the destination; the block is then empty.
   void write_block();
 
-  system_interface& system_;
-  file_id file_;
+  row_destination& to_;
   char* block_;
   int32_t size_;
   int32_t fill_ = 0;
   uint64_t written_ = 0;
-  // Written at base_ + written_ when positioned.
-  bool positioned_ = false;
-  uint64_t base_ = 0;
   system_error error_;
   // FITS: where the data start in the block (after the headers), and
   // their checksum so far.

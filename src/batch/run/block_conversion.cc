@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "batch/output/converted_file_destination.h"
 #include "batch/output/record_output.h"
-#include "batch/saying/not_regular_file.h"
-#include "batch/table/catalogue_table.h"
-#include "platform/converted_file_protocol.h"
-#include "platform/interrupt.h"
-#include "platform/temporary_name.h"
+#include "batch/output/standard_output_destination.h"
+#include "batch/table/table_piece_destination.h"
+#include "batch/table/table_place_destination.h"
 
 namespace {
 
@@ -22,28 +21,17 @@ zone_result failed(const std::string& file, const system_error& error) {
   return failed_because(file, error.reason, error);
 }
 
-// A step of the converted-file protocol that did not end done, for the
-// converted file.
-zone_result failed_step(const std::string& file, const protocol_step& step) {
-  if (step.interrupted) return failed_because(file, "interrupted");
-  if (step.in_use) return failed_because(file, "being written by another conversion");
-  if (step.not_regular != entry_kind::absent) {
-    return failed_because(file, not_regular_file(step.not_regular));
-  }
-  return failed(file, step.error);
-}
+zone_result failed(const status& step) { return {0, step.message(), step.error(), false}; }
 
-// No limit on the bytes read of a zone file: to its end.
-constexpr uint64_t whole_zone_file = UINT64_MAX;
-
-// Reads the zone to its end, or its first limit bytes, and puts every
+// Reads the zone to its end, or as much as the destination takes of it, and puts every
 // whole record in the format, chosen once for each block read, so that no
 // record asks; a part record at the end is ignored. A zone file that ends
 // before limit fails. The failure, if any.
 zone_result convert_records_in_format(output_format format, system_interface& system, file_id zone,
                                       const zone_job& job, record_output& out,
-                                      conversion_blocks& blocks, conversion_progress& progress,
-                                      uint64_t limit = whole_zone_file) {
+                                      const row_destination& to, conversion_blocks& blocks,
+                                      conversion_progress& progress) {
+  uint64_t limit = to.zone_bytes_to_read();
   constexpr int32_t capacity = star_record_size * conversion_blocks::records_per_read;
   char* input = blocks.input.get();
   int32_t carried = 0;  // the start of a record cut by the last read
@@ -68,12 +56,7 @@ zone_result convert_records_in_format(output_format format, system_interface& sy
     if (out.error()) break;
   }
   out.finish(format, job.zone, stars);
-  if (out.error()) {
-    bool to_output = out.to_standard_output();
-    zone_result lost = failed(to_output ? "standard output" : job.converted_file_name, out.error());
-    lost.output_failed = to_output;
-    return lost;
-  }
+  if (out.error()) return failed(to.name(), out.error());
   if (limit != whole_zone_file && taken < limit) {
     return failed_because(job.zone_file_name, "shorter than when the run began (" +
                                                   std::to_string(limit) + " bytes, " +
@@ -90,94 +73,62 @@ bool designates_open_file(system_interface& system, const std::string& name, fil
   return named && named == system.facts_of(file).identity;
 }
 
-// With the zone file open and the name held: the lines into the new file,
-// flushed, which then takes the name.
-
+// With the zone file open, the one path of every zone: its destination
+// begun, the records through the output block into it, then committed;
+// after a failure at any step, aborted.
 zone_result convert_open_zone(system_interface& system, file_id zone, const zone_job& job,
-                              converted_file_replacement& converted, conversion_blocks& blocks,
+                              row_destination& to, conversion_blocks& blocks,
                               const converter_settings& settings, conversion_progress& progress) {
-  const std::string& name = job.converted_file_name;
-  if (protocol_step made = converted.create_beside(); !made.done()) {
-    // A new name refused is the directory's refusal.
-    zone_result refused = failed_step(name, made);
-    refused.stops_run = made.error.kind == error_kind::access_denied;
-    return refused;
-  }
-  file_id part = converted.new_file();
-  record_output out(system, part, blocks.output.get(), conversion_blocks::output_size);
-  out.begin(settings.format, true);
-  zone_result result =
-      convert_records_in_format(settings.format, system, zone, job, out, blocks, progress);
-  if (result.message.empty() && settings.flush) {
-    if (system_error error = system.flush_file(part)) result = failed(name, error);
-  }
-  if (!result.message.empty()) return result;
-  protocol_step replaced = converted.replace(settings.flush);
-  return replaced.done() ? result : failed_step(name, replaced);
-}
-
-// With the zone file open: its rows into a piece of the catalogue table,
-// not flushed (the table is, once they are in it).
-zone_result convert_into_piece(system_interface& system, file_id zone, const zone_job& job,
-                               conversion_blocks& blocks, const converter_settings& settings,
-                               conversion_progress& progress) {
-  const std::string& table = job.converted_file_name;
-  zone_piece piece;
-  piece.slot = settings.slot;
-  {
-    slot_change change(settings.slot);
-    if (change.interrupted()) return failed_because(table, "interrupted");
-    std::string stem = temporary_stem_of(table);
-    for (;;) {
-      opened_file made =
-          system.create_exclusive(settings.directory, temporary_name(stem), job.table_like);
-      if (made.error.kind == error_kind::exists) continue;  // another's, drawn by chance
-      if (made.error) return failed(table, made.error);
-      piece.name = std::move(made.value.name);
-      piece.file = made.value.handle;
-      change.hold(held_file_kind::temporary, settings.directory, piece.name);
-      break;
+  zone_result result;
+  if (status begun = to.begin(); begun.failed()) result = failed(begun);
+  if (result.message.empty()) {
+    record_output out(to, blocks.output.get(), conversion_blocks::output_size);
+    if (to.takes_table_rows(settings.format)) {
+      out.begin_zone_rows(settings.format, job.zone);
+    } else {
+      out.begin(settings.format, true);
+    }
+    result =
+        convert_records_in_format(settings.format, system, zone, job, out, to, blocks, progress);
+    written_rows rows{
+        out.written(), out.data_sum(),
+        result.stars * star_record_size + static_cast<uint64_t>(result.bytes_ignored)};
+    if (result.message.empty()) {
+      if (status committed = to.commit(rows, result); committed.failed())
+        result = failed(committed);
     }
   }
-  record_output out(system, piece.file, blocks.output.get(), conversion_blocks::output_size);
-  out.begin_zone_rows(settings.format, job.zone);
-  zone_result result =
-      convert_records_in_format(settings.format, system, zone, job, out, blocks, progress);
-  if (!result.message.empty()) {
-    remove_piece(system, settings.directory, piece);
-    return result;
-  }
-  piece.bytes = out.written();
-  piece.data_sum = out.data_sum();
-  piece.zone_file_bytes =
-      result.stars * star_record_size + static_cast<uint64_t>(result.bytes_ignored);
-  result.piece = std::move(piece);
+  if (result.message.empty()) return result;
+  to.abort();
+  to.judge(result);
   return result;
 }
 
-// With the zone file open: as many bytes of it as it held when the run
-// began, its rows written at their place in the table's new file, which
-// every converter shares. When flushing, each converter flushes its
-// zone's rows as it ends them, as it would a zone's own file: the
-// table's flush at the end then has only the rest to do, where it would
-// otherwise write the whole table out alone while the converters wait.
-zone_result convert_into_place(system_interface& system, file_id zone, const zone_job& job,
-                               conversion_blocks& blocks, const converter_settings& settings,
-                               conversion_progress& progress) {
-  record_output out(system, job.table, blocks.output.get(), conversion_blocks::output_size);
-  out.begin_zone_rows_at(settings.format, job.zone, job.table_at);
-  zone_result result = convert_records_in_format(settings.format, system, zone, job, out, blocks,
-                                                 progress, job.zone_file_size);
-  if (!result.message.empty()) return result;
-  if (settings.flush) {
-    if (system_error error = system.flush_file_part(job.table, job.table_at, out.written())) {
-      return failed(job.converted_file_name, error);
-    }
+// The zone's destination, chosen once: standard output, its place in the
+// table, a piece of the table, or its converted file (unless that is the
+// zone file itself); the zone converted into it.
+zone_result convert_open_zone(system_interface& system, file_id zone, const zone_job& job,
+                              conversion_blocks& blocks, const converter_settings& settings,
+                              conversion_progress& progress) {
+  if (settings.to_standard_output) {
+    standard_output_destination to(system);
+    return convert_open_zone(system, zone, job, to, blocks, settings, progress);
   }
-  result.piece.bytes = out.written();
-  result.piece.data_sum = out.data_sum();
-  result.piece.zone_file_bytes = job.zone_file_size;
-  return result;
+  if (settings.into_table && job.table != no_file) {
+    table_place_destination to(system, job, settings.flush);
+    return convert_open_zone(system, zone, job, to, blocks, settings, progress);
+  }
+  if (settings.into_table) {
+    table_piece_destination to(system, job.converted_file_name, settings.directory, settings.slot,
+                               job.table_like);
+    return convert_open_zone(system, zone, job, to, blocks, settings, progress);
+  }
+  if (designates_open_file(system, job.converted_file_name, zone)) {
+    return {0, converted_into_zone_file(job), {}, false};
+  }
+  converted_file_destination to(system, job.converted_file_name, job.left_files, settings.directory,
+                                settings.slot, settings.flush);
+  return convert_open_zone(system, zone, job, to, blocks, settings, progress);
 }
 
 }  // namespace
@@ -222,41 +173,9 @@ opened_zone open_zone_file(system_interface& system, const std::string& name) {
 zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job,
                                    conversion_blocks& blocks, const converter_settings& settings,
                                    conversion_progress& progress) {
-  const std::string& name = job.zone_file_name;
-  opened_zone opened = open_zone_file(system, name);
+  opened_zone opened = open_zone_file(system, job.zone_file_name);
   if (!opened.is_open()) return opened.open_failure;
-  file_id zone = opened.file.get();
-  zone_result result;
-  if (settings.to_standard_output) {
-    record_output out(system, no_file, blocks.output.get(), conversion_blocks::output_size);
-    // Rows of many zones, one after another: each led by its derived
-    // columns, as in a table; text is the lines alone.
-    if (format_entry(settings.format).many_zones()) out.begin_zone_rows(settings.format, job.zone);
-    result =
-        convert_records_in_format(settings.format, system, zone, job, out, blocks, progress);
-  } else if (settings.into_table && job.table != no_file) {
-    result = convert_into_place(system, zone, job, blocks, settings, progress);
-  } else if (settings.into_table) {
-    result = convert_into_piece(system, zone, job, blocks, settings, progress);
-  } else if (designates_open_file(system, job.converted_file_name, zone)) {
-    result = {0, converted_into_zone_file(job), {}, false};
-  } else {
-    converted_file_replacement converted(system, job.converted_file_name, settings.directory,
-                                         settings.slot);
-    protocol_step held = converted.hold_name();
-    result = held.done() ? zone_result{} : failed_step(job.converted_file_name, held);
-    // Refused a name that is not there, the directory refused it; refused
-    // one that is, the file may be the only one.
-    result.stops_run = held.error.kind == error_kind::access_denied &&
-                       !system.find_entry(job.converted_file_name).found;
-    if (result.message.empty()) {
-      // Held now: no conversion into this name writes any of them.
-      converted.remove_left(job.left_files);
-      result = convert_open_zone(system, zone, job, converted, blocks, settings, progress);
-    }
-  }
+  zone_result result = convert_open_zone(system, opened.file.get(), job, blocks, settings, progress);
   (void)opened.file.close();  // only read: nothing of it can be lost
-  // The table's disk, full for this zone's rows, is full for every zone's.
-  if (settings.into_table && result.error.kind == error_kind::disk_full) result.stops_run = true;
   return result;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/output/converted_file_destination.h"
 #include "batch/output/csv_encoder.h"
 #include "batch/output/fits_encoder.h"
 #include "batch/output/record_output.h"
@@ -511,14 +512,16 @@ struct written {
 // that size so that the sanitizers see a byte put past it.
 written through_block(output_format format, int32_t size, const std::vector<star_record>& records) {
   test_system system;
-  file_id file = system.create_for_writing("out", no_file).value.handle;
+  converted_file_destination file(system, "out", {}, no_file, 0, false);
+  EXPECT_TRUE(file.begin().ok());
   std::unique_ptr<char[]> block = std::make_unique<char[]>(static_cast<std::size_t>(size));
-  record_output out(system, file, block.get(), size);
+  record_output out(file, block.get(), size);
   out.begin(format, true);
   for (const star_record& r : records) put(out, format, r);
   out.finish(format, 7, records.size());
   EXPECT_EQ(out.error().code, 0);
-  (void)system.close_file(file);
+  zone_result converted;
+  EXPECT_TRUE(file.commit({}, converted).ok());
   return {system.contents("out"), system.file_write_sizes};
 }
 

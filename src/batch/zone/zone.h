@@ -89,6 +89,9 @@ struct zone_result {
   // dialogue finds it.
   bool zone_file_missing = false;
   zone_piece piece{};  // of a zone converted into a catalogue table
+  // Its converted file took its name, which the directory's flush is to
+  // keep before the zone is said converted.
+  bool took_new_name = false;
   // A failure that every zone after this one would meet, which ends the
   // run: the directory of the converted files refuses to have a file made
   // in it (no right to write it, a read-only file system), or the disk of
