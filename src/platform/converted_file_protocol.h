@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/interrupt.h"
@@ -50,9 +51,9 @@ struct [[nodiscard]] protocol_step {
 class converted_file_replacement {
  public:
   // directory: as open_directory opened it, or no_file for whole names.
-  converted_file_replacement(system_interface& system, const std::string& name, file_id directory,
+  converted_file_replacement(system_interface& system, std::string name, file_id directory,
                              int slot)
-      : system_(system), name_(name), directory_(directory), slot_(slot) {}
+      : system_(system), name_(std::move(name)), directory_(directory), slot_(slot) {}
   converted_file_replacement(const converted_file_replacement&) = delete;
   converted_file_replacement& operator=(const converted_file_replacement&) = delete;
   ~converted_file_replacement();
@@ -81,7 +82,7 @@ class converted_file_replacement {
 
  private:
   system_interface& system_;
-  const std::string& name_;
+  std::string name_;
   file_id directory_;
   int slot_;
   name_holding held_;

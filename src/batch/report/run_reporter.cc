@@ -117,8 +117,7 @@ void run_reporter::stop_table(const std::string& failure) {
 void run_reporter::append_to_table(zone_task& task) {
   if (task.result.stops_run) stop_table(task.result.message);
   if (task.status == zone_status::converted && stopping_zones_.empty() && table_failure_.empty()) {
-    std::string failure = table_->append(task);
-    if (!failure.empty()) stop_table(failure);
+    if (::status appended = table_->append(task); appended.failed()) stop_table(appended.message());
   }
   remove_piece(system_, directory_.open.get(), task.result.piece);
   if (zone_stops_table(task)) stopping_zones_.push_back(task.job.zone);
@@ -202,65 +201,49 @@ void run_reporter::say_output_lost(const system_error& error) {
   (void)write_beside_progress(text_stream::errors, "zoneconv: write error: " + error.reason + "\n");
 }
 
-// With --stdout, the zones that standard output did not take are not
-// converted, for the same reason as the one it failed in.
 void run_reporter::end_table(std::vector<zone_task>& tasks) {
-  const std::string& table = settings_.into;
-  if (stopping_zones_.empty() && table_failure_.empty()) {
-    table_failure_ = table_->finish();
-    if (!table_failure_.empty()) {
-      (void)write_lines(system_, text_stream::errors, "zoneconv: " + table_failure_ + "\n");
-      status_ = 1;
-    }
+  table_end ended = table_->end(stopping_zones_.empty() && table_failure_.empty(), tasks);
+  if (ended.failure.failed()) {
+    table_failure_ = ended.failure.message();
+    (void)write_lines(system_, text_stream::errors, "zoneconv: " + table_failure_ + "\n");
+    status_ = 1;
   }
-  bool written = stopping_zones_.empty() && table_failure_.empty();
-  // Named, but the directory's flush failed after the rename.
-  bool unflushed = !written && table_->named();
-  for (zone_task& task : tasks) {
-    if (task.status != zone_status::converted && task.status != zone_status::to_convert &&
-        !task.result.stops_run) {
-      continue;
-    }
-    if (written) {
-      if (zone_lines()) {
-        say_on_output(task.job.zone_file_name + " -> " + table + ": " +
-                      star_count(task.result.stars) + "\n");
-      }
-    } else if (unflushed) {
-      task.status = zone_status::unflushed;
-      task.result.message = table_failure_;
-    } else {
-      // Read, or stopped by the table's failure, and then in no table.
-      task.status = zone_status::failed;
-      task.result.message = table + " not written";
+  if (ended.written && zone_lines()) {
+    for (const zone_task& task : tasks) {
+      if (!meant_for_table(task)) continue;
+      say_on_output(task.job.zone_file_name + " -> " + settings_.into + ": " +
+                    star_count(task.result.stars) + "\n");
     }
   }
   if (settings_.quiet || table_stopped_) return;
-  std::string line;
-  if (written || unflushed) {
-    std::size_t in = table_->zones();
-    std::string zones = std::to_string(tasks.size()) + " zones";
-    if (in < tasks.size()) zones = std::to_string(in) + " of " + zones;
-    if (in == tasks.size()) zones = in == 1 ? "1 zone" : "all " + zones;
-    line = "zoneconv: " + zones + " into " + table + ", " + star_count(table_->rows());
-    std::vector<int32_t> again;
-    std::vector<int32_t> not_there;
-    for (const zone_task& task : tasks) {
-      if (task.status == zone_status::unflushed) again.push_back(task.job.zone);
-      if (task.status == zone_status::left_out) not_there.push_back(task.job.zone);
-    }
-    if (unflushed) {
-      line += ", but its new name may not be on disk yet; to convert again: " +
-              pasteable_zone_list(again);
-    }
-    if (!not_there.empty()) line += "; not there: " + pasteable_zone_list(not_there);
-  } else if (!stopping_zones_.empty()) {
-    line =
-        "zoneconv: " + table + " not written: stopped by " + pasteable_zone_list(stopping_zones_);
-  } else {
-    line = "zoneconv: " + table + " not written";
+  (void)write_lines(system_, text_stream::errors, table_summary(ended, tasks) + "\n");
+}
+
+std::string run_reporter::table_summary(const table_end& ended,
+                                        const std::vector<zone_task>& tasks) const {
+  const std::string& table = settings_.into;
+  if (!ended.written && !ended.unflushed) {
+    if (stopping_zones_.empty()) return "zoneconv: " + table + " not written";
+    return "zoneconv: " + table + " not written: stopped by " +
+           pasteable_zone_list(stopping_zones_);
   }
-  (void)write_lines(system_, text_stream::errors, line + "\n");
+  std::size_t in = table_->zones();
+  std::string zones = std::to_string(tasks.size()) + " zones";
+  if (in < tasks.size()) zones = std::to_string(in) + " of " + zones;
+  if (in == tasks.size()) zones = in == 1 ? "1 zone" : "all " + zones;
+  std::string line = "zoneconv: " + zones + " into " + table + ", " + star_count(table_->rows());
+  std::vector<int32_t> again;
+  std::vector<int32_t> not_there;
+  for (const zone_task& task : tasks) {
+    if (task.status == zone_status::unflushed) again.push_back(task.job.zone);
+    if (task.status == zone_status::left_out) not_there.push_back(task.job.zone);
+  }
+  if (ended.unflushed) {
+    line += ", but its new name may not be on disk yet; to convert again: " +
+            pasteable_zone_list(again);
+  }
+  if (!not_there.empty()) line += "; not there: " + pasteable_zone_list(not_there);
+  return line;
 }
 
 // The directory refused a file: one line for every zone it stopped, and
@@ -297,6 +280,8 @@ void run_reporter::end(std::vector<zone_task>& tasks, report_destination& report
     end_stopped(tasks, report);
     return;
   }
+  // With --stdout, the zones that standard output did not take are not
+  // converted, for the same reason as the one it failed in.
   if (settings_.to_standard_output && output_lost_) {
     for (zone_task& task : tasks) {
       if (task.status != zone_status::to_convert) continue;

@@ -91,9 +91,11 @@ class run_reporter {
   void write_report(report_destination& report, const std::vector<zone_outcome>& outcomes);
   void append_to_table(zone_task& task);
   void stop_table(const std::string& failure);
-  // After the last zone, into a table: the table finished and named, and
-  // each zone's line, when every zone went into it; else why not.
+  // After the last zone, into a table: the table's end (finished and
+  // named when every zone went into it), then each zone's line when it
+  // was written, and the line that sums it up, or says why not.
   void end_table(std::vector<zone_task>& tasks);
+  std::string table_summary(const table_end& ended, const std::vector<zone_task>& tasks) const;
   progress_counts counts() const;
   bool zone_lines() const;
 

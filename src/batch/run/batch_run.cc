@@ -45,26 +45,26 @@ int run_into_table(system_interface& system, const batch_settings& settings,
   auto found = left.find(temporary_stem_of(settings.into));
   std::vector<std::string> left_files;
   if (found != left.end()) left_files = std::move(found->second);
-  int status = 1;
+  int exit_status = 1;
   {
     catalogue_table table(system, settings.into, settings.format, directory.open.get(),
                           directory.part, !settings.no_sync);
-    std::string stop = table.begin(left_files);
-    if (stop.empty()) stop = table.place_rows(tasks);
-    if (stop.empty()) {
+    status stop = table.begin(left_files);
+    if (stop.ok()) stop = table.place_rows(tasks);
+    if (stop.ok()) {
       for (zone_task& task : tasks) task.job.table_like = table.new_file();
       reporter.write_into(table);
       convert_zones(system, settings, directory, tasks, reporter);
       doing_meanwhile ending("ending the run");
       reporter.erase_progress();
       reporter.end(tasks, report);
-      status = reporter.status();
+      exit_status = reporter.status();
     } else {
-      reporter.end_unbegun_table(tasks, report, stop);
+      reporter.end_unbegun_table(tasks, report, stop.message());
     }
   }
   (void)directory.open.close();
-  return status;
+  return exit_status;
 }
 
 // What Ctrl-C says, once the files being written are gone: the zones

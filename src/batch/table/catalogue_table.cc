@@ -3,33 +3,20 @@
 #include <system_error>
 
 #include "batch/output/output_format.h"
-#include "batch/saying/not_regular_file.h"
+#include "batch/saying/protocol_failure.h"
 #include "batch/saying/unflushed_name.h"
 #include "platform/error_codes.h"
 #include "platform/interrupt.h"
 
-namespace {
-
-std::string step_failure(const std::string& name, const protocol_step& step) {
-  if (step.interrupted) return name + ": interrupted";
-  if (step.in_use) return name + ": being written by another conversion";
-  if (step.not_regular != entry_kind::absent)
-    return name + ": " + not_regular_file(step.not_regular);
-  return name + ": " + step.error.reason;
-}
-
-}  // namespace
-
-catalogue_table::catalogue_table(system_interface& system, const std::string& name,
-                                 output_format format, file_id directory,
-                                 const std::string& directory_part, bool flush)
+catalogue_table::catalogue_table(system_interface& system, std::string name, output_format format,
+                                 file_id directory, std::string directory_part, bool flush)
     : system_(system),
-      name_(name),
+      name_(std::move(name)),
       format_(format),
       directory_(directory),
-      directory_part_(directory_part),
+      directory_part_(std::move(directory_part)),
       flush_(flush),
-      replacement_(system, name, directory, table_slot) {}
+      replacement_(system, name_, directory, table_slot) {}
 
 catalogue_table::~catalogue_table() { end_dropping(); }
 
@@ -48,11 +35,13 @@ void catalogue_table::end_dropping() {
   if (dropping_.joinable()) dropping_.join();
 }
 
-std::string catalogue_table::begin(const std::vector<std::string>& left_files) {
-  if (protocol_step held = replacement_.hold_name(); !held.done()) return step_failure(name_, held);
+status catalogue_table::begin(const std::vector<std::string>& left_files) {
+  if (protocol_step held = replacement_.hold_name(); !held.done()) {
+    return protocol_failure(name_, held);
+  }
   replacement_.remove_left(left_files);
   if (protocol_step made = replacement_.create_beside(); !made.done()) {
-    return step_failure(name_, made);
+    return protocol_failure(name_, made);
   }
   // The header has the same size for every row count: written now for
   // none, and again at the end.
@@ -66,7 +55,7 @@ std::string catalogue_table::begin(const std::vector<std::string>& left_files) {
   return {};
 }
 
-std::string catalogue_table::place_rows(std::vector<zone_task>& tasks) {
+status catalogue_table::place_rows(std::vector<zone_task>& tasks) {
   if (format_ != output_format::fits) return {};
   std::vector<uint64_t> sizes(tasks.size(), 0);
   uint64_t rows = 0;
@@ -90,7 +79,7 @@ std::string catalogue_table::place_rows(std::vector<zone_task>& tasks) {
   // --no-sync. Where the system cannot allocate ahead, the pieces instead.
   uint64_t whole = catalogue_layout_of(rows).index_at + fits_zone_index(index).size();
   if (system_error error = system_.reserve_file_space(replacement_.new_file(), whole)) {
-    return error.kind == error_kind::disk_full ? failed(error) : std::string();
+    return error.kind == error_kind::disk_full ? failed(std::move(error)) : status();
   }
   uint64_t at = position_;
   for (std::size_t place = 0; place < tasks.size(); ++place) {
@@ -104,11 +93,13 @@ std::string catalogue_table::place_rows(std::vector<zone_task>& tasks) {
   return {};
 }
 
-std::string catalogue_table::append(const zone_task& task) {
+status catalogue_table::append(const zone_task& task) {
   const zone_piece& piece = task.result.piece;
   if (task.job.table != no_file) {
     // Written at its place, which follows the zones before it.
-    if (task.job.table_at != position_) return name_ + ": a zone's rows out of their place";
+    if (task.job.table_at != position_) {
+      return status::failure(name_ + ": a zone's rows out of their place");
+    }
   } else if (piece.bytes > 0) {
     if (system_error error =
             system_.copy_file_data(piece.file, replacement_.new_file(), position_, piece.bytes)) {
@@ -123,7 +114,7 @@ std::string catalogue_table::append(const zone_task& task) {
   return {};
 }
 
-std::string catalogue_table::finish() {
+status catalogue_table::finish() {
   file_id file = replacement_.new_file();
   if (format_ == output_format::fits) {
     catalogue_layout layout = catalogue_layout_of(rows_);
@@ -148,14 +139,41 @@ std::string catalogue_table::finish() {
   }
   end_dropping();  // before the replacement closes the earlier table
   if (protocol_step replaced = replacement_.replace(flush_); !replaced.done()) {
-    return step_failure(name_, replaced);
+    return protocol_failure(name_, replaced);
   }
   named_ = true;
   if (!flush_) return {};
   if (system_error error = flush_new_name(system_, directory_, directory_part_, name_)) {
-    return name_unflushed_text(directory_part_, error, name_);
+    std::string unflushed = name_unflushed_text(directory_part_, error, name_);
+    return status::failure(std::move(unflushed), std::move(error));
   }
   return {};
+}
+
+table_end catalogue_table::end(bool complete, std::vector<zone_task>& tasks) {
+  table_end ended;
+  if (complete) ended.failure = finish();
+  ended.written = complete && ended.failure.ok();
+  // Named, but the directory's flush failed after the rename.
+  ended.unflushed = !ended.written && named_;
+  if (ended.written) return ended;
+  for (zone_task& task : tasks) {
+    if (!meant_for_table(task)) continue;
+    if (ended.unflushed) {
+      task.status = zone_status::unflushed;
+      task.result.message = ended.failure.message();
+    } else {
+      // Read, or stopped by the table's failure, and then in no table.
+      task.status = zone_status::failed;
+      task.result.message = name_ + " not written";
+    }
+  }
+  return ended;
+}
+
+bool meant_for_table(const zone_task& task) {
+  return task.status == zone_status::converted || task.status == zone_status::to_convert ||
+         task.result.stops_run;
 }
 
 void remove_piece(system_interface& system, file_id directory, zone_piece& piece) {

@@ -28,12 +28,14 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "batch/output/output_format.h"
 #include "batch/zone/zone.h"
 #include "catalogue/fits_table.h"
 #include "platform/converted_file_protocol.h"
+#include "platform/status.h"
 #include "platform/system.h"
 
 // The interrupt slot of the table's own files; the pieces take the others.
@@ -42,33 +44,48 @@ constexpr int table_slot = 0;
 // Removes the piece, closes it and lets its slot go.
 void remove_piece(system_interface& system, file_id directory, zone_piece& piece);
 
+// Whether the zone's rows are in the table, or would have been: converted,
+// not converted for the run stopped, or what stopped it.
+bool meant_for_table(const zone_task& task);
+
+// What became of the table at the end of the run.
+struct table_end {
+  bool written = false;    // named, and its name on disk where flushing
+  bool unflushed = false;  // named, but the directory's flush failed after
+  status failure;          // the table's own failure at its end, if any
+};
+
 class catalogue_table {
  public:
-  // name outlives this; directory as the run opened it.
-  catalogue_table(system_interface& system, const std::string& name, output_format format,
-                  file_id directory, const std::string& directory_part, bool flush);
+  // directory as the run opened it.
+  catalogue_table(system_interface& system, std::string name, output_format format,
+                  file_id directory, std::string directory_part, bool flush);
   catalogue_table(const catalogue_table&) = delete;
   catalogue_table& operator=(const catalogue_table&) = delete;
   ~catalogue_table();
 
   // Holds the name, removes the files left beside it, and writes the
   // start of the new file; has the system let go of the earlier table's
-  // cached data meanwhile (see below). The failure ("cat.fits: reason"),
-  // else empty.
-  std::string begin(const std::vector<std::string>& left_files);
+  // cached data meanwhile (see below). The failure: "cat.fits: reason".
+  status begin(const std::vector<std::string>& left_files);
   // After begin, for a FITS table whose zones to convert are all regular
   // files (a pipe's size is not known before it ends): each zone's place
   // in the new file, from the sizes of the zone files now, the run's
   // start, so that the converters write the rows there at once, and no
   // piece is made. Otherwise nothing: the zones go into pieces. A disk
-  // without room for the table stops it now: the failure, else empty.
-  std::string place_rows(std::vector<zone_task>& tasks);
+  // without room for the table stops it now, with that failure.
+  status place_rows(std::vector<zone_task>& tasks);
   // The converted zone's rows, at their place already, or its piece
-  // copied to the end of the table so far; the
-  // failure, else empty. The piece is the caller's to remove.
-  std::string append(const zone_task& task);
-  // The end of the table, then its name; the failure, else empty.
-  std::string finish();
+  // copied to the end of the table so far. The piece is the caller's to
+  // remove.
+  status append(const zone_task& task);
+  // After the last zone. When every zone went into the table (complete):
+  // its end written, the flush, the rename and the directory's flush.
+  // Then each zone meant for it settled by what became of it: converted
+  // still when the table was written; unflushed, for the table's
+  // failure, when it took its name but its directory's flush failed;
+  // else failed, "cat.fits not written".
+  table_end end(bool complete, std::vector<zone_task>& tasks);
   // Whether the new table took its name, even if finish failed after it:
   // then the directory's flush did, and the name may not be on disk yet.
   bool named() const { return named_; }
@@ -79,7 +96,9 @@ class catalogue_table {
   std::size_t zones() const { return index_.size(); }
 
  private:
-  std::string failed(const system_error& error) const { return name_ + ": " + error.reason; }
+  status failed(system_error error) const { return status::of_file(name_, std::move(error)); }
+  // The end of the table, then its name.
+  status finish();
   // A big table's cached data are let go of when its last handle closes,
   // on the thread that closes it: the earlier table's, after the rename,
   // alone at the end of the run (0.2 s for 1.7 GB on Linux). A thread of
@@ -92,10 +111,10 @@ class catalogue_table {
   void end_dropping();
 
   system_interface& system_;
-  const std::string& name_;
+  std::string name_;
   output_format format_;
   file_id directory_;
-  const std::string& directory_part_;
+  std::string directory_part_;
   bool flush_;
   converted_file_replacement replacement_;
   uint64_t position_ = 0;  // where the next piece goes

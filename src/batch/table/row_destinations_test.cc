@@ -1,6 +1,7 @@
 // What a zone's destination leaves once it ends: committed, its rows where
 // they go; aborted, or ended without a commit, no file made for the zone
 // and the earlier converted file as it was, and nothing done twice.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,33 @@ TEST(RowDestinations, TablePieceIsTheZonesWhenCommittedAndElseRemoved) {
     EXPECT_TRUE(system.files.empty()) << "a piece is left";
     EXPECT_EQ(system.open_files(), 0);
   }
+}
+
+// The names a table and a replacement were made with are theirs: the
+// strings they came from may change or go at once.
+TEST(RowDestinations, TableAndReplacementKeepTheNamesTheyWereGiven) {
+  test_system system;
+  std::vector<zone_task> no_zones;
+  std::string table = "tables/cat.csv";
+  std::string part = "tables/";
+  std::string converted = "out/qzc007";
+  {
+    catalogue_table made(system, table, output_format::csv, no_file, part, true);
+    converted_file_replacement replacement(system, converted, no_file, 0);
+    table = "tables/other.csv";
+    part = "elsewhere/";
+    converted = "out/qzc008";
+    ASSERT_TRUE(made.begin({}).ok());
+    table_end ended = made.end(true, no_zones);
+    EXPECT_TRUE(ended.written) << ended.failure.message();
+    ASSERT_TRUE(replacement.hold_name().done());
+    ASSERT_TRUE(replacement.create_beside().done());
+    ASSERT_TRUE(replacement.replace(true).done());
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, file] : system.files) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"out/qzc007", "tables/cat.csv"}));
+  EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "flush directory tables/"), 1);
 }
 
 }  // namespace
