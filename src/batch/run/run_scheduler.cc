@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 
+#include "batch/run/piece_slots.h"
 #include "batch/saying/memory_shortage.h"
 #include "batch/saying/text_output.h"
 #include "platform/interrupt.h"
@@ -43,16 +44,16 @@ class scheduler {
   void run() {
     doing_meanwhile converting("converting the zones");
     int jobs = settings_.to_standard_output ? 1 : settings_.jobs;
+    jobs = std::min(jobs, static_cast<int>(tasks_.size()));
     int spare = system_.spare_descriptors();
-    int by_descriptors = std::max(1, spare / descriptors_per_converter);
-    // Into a table: its own slot and files apart, each converter's zone
-    // file and piece, and the pieces waiting for their turn, one file each.
-    int slots = into_table() ? interrupt_slots - 2 : interrupt_slots;
-    if (into_table()) by_descriptors = std::max(1, (spare - table_descriptors) / 3);
-    jobs = std::min({jobs, static_cast<int>(tasks_.size()), slots, by_descriptors});
-    if (into_table()) {
-      int pieces = std::max(jobs, std::min(interrupt_slots - 1, spare - table_descriptors - jobs));
-      for (int slot = pieces; slot >= 1; --slot) free_piece_slots_.push_back(slot);
+    if (settings_.into.empty()) {
+      jobs = std::min({jobs, interrupt_slots, std::max(1, spare / descriptors_per_converter)});
+    } else {
+      // Into a table: its own slot and files apart, each converter's zone
+      // file and piece, and the pieces waiting for their turn, one file
+      // each.
+      jobs = std::min({jobs, interrupt_slots - 2, std::max(1, (spare - table_descriptors) / 3)});
+      pieces_.make(std::max(jobs, std::min(interrupt_slots - 1, spare - table_descriptors - jobs)));
     }
     if (jobs <= 1) {
       conversion_blocks own = blocks_to_start_with();
@@ -63,43 +64,26 @@ class scheduler {
   }
 
  private:
-  bool into_table() const { return !settings_.into.empty(); }
-
-  // The next zone not yet taken by any converter. Into a table, with a
-  // slot for its piece: taken in the listed order, so that the zone the
-  // reporter waits for always has one, and the pieces waiting stay few.
+  // The next zone not yet taken by any converter, with its piece's slot
+  // (piece_slots.h), so that the pieces waiting stay few.
   zone_task* next_task() {
     // Records that standard output no longer takes are not made.
     if (settings_.to_standard_output && reporter_.output_lost()) return nullptr;
-    int slot = 0;
-    if (into_table()) {
-      std::unique_lock<std::mutex> hold(slots_lock_);
-      piece_slot_freed_.wait(hold, [this] { return !free_piece_slots_.empty(); });
-      slot = free_piece_slots_.back();
-      free_piece_slots_.pop_back();
-    }
+    int slot = pieces_.take();
     std::size_t next = next_++;
     if (next >= tasks_.size()) {
-      if (into_table()) free_piece_slot(slot);
+      pieces_.give_back(slot);
       return nullptr;
     }
     tasks_[next].piece_slot = slot;
     return &tasks_[next];
   }
 
-  void free_piece_slot(int slot) {
-    {
-      std::lock_guard<std::mutex> hold(slots_lock_);
-      free_piece_slots_.push_back(slot);
-    }
-    piece_slot_freed_.notify_one();
-  }
-
   // The zone said, and its piece appended and removed: its slot is free.
   void report(zone_task& task) {
     doing_meanwhile reporting("reporting", &task.job.zone_file_name);
     reporter_.report(task);
-    if (into_table()) free_piece_slot(task.piece_slot);
+    pieces_.give_back(task.piece_slot);
   }
 
   // Once a zone has met a failure that every later one would meet, the
@@ -107,16 +91,15 @@ class scheduler {
   void convert(zone_task& task, conversion_blocks& blocks, int slot) {
     if (reporter_.run_stopped()) return;
     doing_meanwhile converting("converting", &task.job.zone_file_name);
+    // A zone with a piece's slot writes in that one.
     task.result = convert_zone_in_blocks(
         system_, task.job, blocks,
-        {into_table() ? task.piece_slot : slot, !settings_.no_sync, settings_.format,
-         settings_.to_standard_output, directory_.open.get(), into_table()},
+        {task.piece_slot != 0 ? task.piece_slot : slot, !settings_.no_sync, settings_.format,
+         settings_.to_standard_output, directory_.open.get(), !settings_.into.empty()},
         reporter_.progress());
     task.status = status_of(task.result);
     if (task.result.stops_run) reporter_.stop_run();
-    if (task.status == zone_status::converted && !settings_.to_standard_output && !into_table()) {
-      reporter_.count_new_name(task);
-    }
+    if (task.result.took_new_name) reporter_.count_new_name(task);
   }
 
   // A zone that fails for lack of descriptors while other converters hold
@@ -238,11 +221,9 @@ class scheduler {
   std::mutex lock_;
   std::condition_variable finished_;
   std::condition_variable descriptors_let_go_;
-  std::mutex slots_lock_;
-  std::condition_variable piece_slot_freed_;
-  std::vector<int> free_piece_slots_;  // into a table: the slots no piece holds
-  int converting_ = 0;                 // converters with a zone's files open
-  int waiting_to_be_alone_ = 0;        // zones to convert again alone
+  piece_slots pieces_;
+  int converting_ = 0;           // converters with a zone's files open
+  int waiting_to_be_alone_ = 0;  // zones to convert again alone
 };
 
 }  // namespace
