@@ -1,10 +1,11 @@
 // The conversion of one zone by the batch mode: the zone file read in
 // large blocks, every whole record present converted when the reading
-// reaches its end, the lines written in large blocks to a file of its own
-// beside the converted file, which takes the converted file's place only
-// once complete and flushed. Meanwhile the converted file's name is held
-// against other conversions. A failure leaves no such file and the
-// converted file as it was; the zone file is only ever read.
+// reaches its end, the lines written in large blocks to where the zone's
+// rows go, chosen once for the zone (batch/output/row_destination.h): by
+// default a file of its own beside the converted file, which takes the
+// converted file's place only once complete and flushed, the name held
+// meanwhile against other conversions. A failure leaves no such file and
+// the converted file as it was; the zone file is only ever read.
 #pragma once
 
 #include <atomic>

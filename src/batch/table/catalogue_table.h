@@ -86,9 +86,6 @@ class catalogue_table {
   // failure, when it took its name but its directory's flush failed;
   // else failed, "cat.fits not written".
   table_end end(bool complete, std::vector<zone_task>& tasks);
-  // Whether the new table took its name, even if finish failed after it:
-  // then the directory's flush did, and the name may not be on disk yet.
-  bool named() const { return named_; }
   // The new file, open while the table is written.
   file_id new_file() const { return replacement_.new_file(); }
 
@@ -121,6 +118,6 @@ class catalogue_table {
   uint64_t rows_ = 0;
   fits_checksum data_sum_;
   std::vector<zone_index_entry> index_;
-  bool named_ = false;
+  bool named_ = false;  // the new table took its name, even if its end failed after
   std::thread dropping_;
 };
