@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "batch/saying/protocol_failure.h"
-#include "inout/io_error.h"
 
 converted_file_destination::converted_file_destination(system_interface& system, std::string name,
                                                        std::vector<std::string> left_files,
@@ -19,14 +18,14 @@ status converted_file_destination::begin() {
     // Refused a name that is not there, the directory refused it; refused
     // one that is, the file may be the only one.
     refused_by_directory_ =
-        held.error.code == error_access_denied && !system_.find_entry(name_).found;
+        held.error.kind == error_kind::access_denied && !system_.find_entry(name_).found;
     return protocol_failure(name_, held);
   }
   // Held now: no conversion into this name writes any of them.
   replacement_.remove_left(left_files_);
   if (protocol_step made = replacement_.create_beside(); !made.done()) {
     // A new name refused is the directory's refusal.
-    refused_by_directory_ = made.error.code == error_access_denied;
+    refused_by_directory_ = made.error.kind == error_kind::access_denied;
     return protocol_failure(name_, made);
   }
   return {};

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "batch/table/catalogue_table.h"
-#include "inout/io_error.h"
 #include "platform/interrupt.h"
 #include "platform/temporary_name.h"
 
@@ -19,10 +18,10 @@ status table_piece_destination::begin() {
   std::string stem = temporary_stem_of(table_);
   for (;;) {
     opened_file made = system_.create_exclusive(directory_, temporary_name(stem), like_);
-    if (made.error.code == error_file_exists) continue;  // another's, drawn by chance
+    if (made.error.kind == error_kind::exists) continue;  // another's, drawn by chance
     if (made.error) return status::of_file(table_, std::move(made.error));
-    piece_.name = std::move(made.name);
-    piece_.file = made.handle;
+    piece_.name = std::move(made.value.name);
+    piece_.file = made.value.handle;
     change.hold(held_file_kind::temporary, directory_, piece_.name);
     return {};
   }
@@ -47,5 +46,5 @@ status table_piece_destination::commit(const written_rows& rows, zone_result& co
 void table_piece_destination::abort() { remove_piece(system_, directory_, piece_); }
 
 void table_piece_destination::judge(zone_result& failed) const {
-  if (failed.error.code == error_disk_full) failed.stops_run = true;
+  if (failed.error.kind == error_kind::disk_full) failed.stops_run = true;
 }

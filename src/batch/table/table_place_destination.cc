@@ -1,7 +1,5 @@
 #include "batch/table/table_place_destination.h"
 
-#include "inout/io_error.h"
-
 table_place_destination::table_place_destination(system_interface& system, const zone_job& job,
                                                  bool flush)
     : system_(system),
@@ -36,5 +34,5 @@ status table_place_destination::commit(const written_rows& rows, zone_result& co
 }
 
 void table_place_destination::judge(zone_result& failed) const {
-  if (failed.error.code == error_disk_full) failed.stops_run = true;
+  if (failed.error.kind == error_kind::disk_full) failed.stops_run = true;
 }
