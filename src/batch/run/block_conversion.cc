@@ -73,34 +73,40 @@ bool designates_open_file(system_interface& system, const std::string& name, fil
   return named && named == system.facts_of(file).identity;
 }
 
-// With the zone file open, the one path of every zone: its destination
-// begun, the records through the output block into it, then committed;
-// after a failure at any step, aborted.
-zone_result convert_open_zone(system_interface& system, file_id zone, const zone_job& job,
-                              row_destination& to, conversion_blocks& blocks,
-                              const converter_settings& settings, conversion_progress& progress) {
-  zone_result result;
-  if (status begun = to.begin(); begun.failed()) result = failed(begun);
-  if (result.message.empty()) {
-    record_output out(to, blocks.output.get(), conversion_blocks::output_size);
-    if (to.takes_table_rows(settings.format)) {
-      out.begin_zone_rows(settings.format, job.zone);
-    } else {
-      out.begin(settings.format, true);
-    }
-    result =
-        convert_records_in_format(settings.format, system, zone, job, out, to, blocks, progress);
-    written_rows rows{
-        out.written(), out.data_sum(),
-        result.stars * star_record_size + static_cast<uint64_t>(result.bytes_ignored)};
-    if (result.message.empty()) {
-      if (status committed = to.commit(rows, result); committed.failed())
-        result = failed(committed);
-    }
+// With the zone file open: the destination begun, the records through the
+// output block into it, then committed. The failure, if any.
+zone_result write_through(system_interface& system, file_id zone, const zone_job& job,
+                          row_destination& to, conversion_blocks& blocks,
+                          const converter_settings& settings, conversion_progress& progress) {
+  if (status begun = to.begin(); begun.failed()) return failed(begun);
+  record_output out(to, blocks.output.get(), conversion_blocks::output_size);
+  if (to.takes_table_rows(settings.format)) {
+    out.begin_zone_rows(settings.format, job.zone);
+  } else {
+    out.begin(settings.format, true);
   }
-  if (result.message.empty()) return result;
-  to.abort();
-  to.judge(result);
+  zone_result result =
+      convert_records_in_format(settings.format, system, zone, job, out, to, blocks, progress);
+  if (!result.message.empty()) return result;
+  uint64_t zone_file_bytes =
+      result.stars * star_record_size + static_cast<uint64_t>(result.bytes_ignored);
+  if (status committed = to.commit({out.written(), out.data_sum(), zone_file_bytes}, result);
+      committed.failed()) {
+    return failed(committed);
+  }
+  return result;
+}
+
+// The one path of every zone, whatever its destination: after a failure
+// at any step, the destination aborted, and the failure judged by it.
+zone_result convert_through(system_interface& system, file_id zone, const zone_job& job,
+                            row_destination& to, conversion_blocks& blocks,
+                            const converter_settings& settings, conversion_progress& progress) {
+  zone_result result = write_through(system, zone, job, to, blocks, settings, progress);
+  if (!result.message.empty()) {
+    to.abort();
+    to.judge(result);
+  }
   return result;
 }
 
@@ -112,23 +118,23 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
                               conversion_progress& progress) {
   if (settings.to_standard_output) {
     standard_output_destination to(system);
-    return convert_open_zone(system, zone, job, to, blocks, settings, progress);
+    return convert_through(system, zone, job, to, blocks, settings, progress);
   }
   if (settings.into_table && job.table != no_file) {
     table_place_destination to(system, job, settings.flush);
-    return convert_open_zone(system, zone, job, to, blocks, settings, progress);
+    return convert_through(system, zone, job, to, blocks, settings, progress);
   }
   if (settings.into_table) {
     table_piece_destination to(system, job.converted_file_name, settings.directory, settings.slot,
                                job.table_like);
-    return convert_open_zone(system, zone, job, to, blocks, settings, progress);
+    return convert_through(system, zone, job, to, blocks, settings, progress);
   }
   if (designates_open_file(system, job.converted_file_name, zone)) {
     return {0, converted_into_zone_file(job), {}, false};
   }
   converted_file_destination to(system, job.converted_file_name, job.left_files, settings.directory,
                                 settings.slot, settings.flush);
-  return convert_open_zone(system, zone, job, to, blocks, settings, progress);
+  return convert_through(system, zone, job, to, blocks, settings, progress);
 }
 
 }  // namespace
