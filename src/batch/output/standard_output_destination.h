@@ -1,6 +1,7 @@
 // Standard output as where a zone's rows go (--stdout): each block written
-// there as it fills, text lines as they are, CSV rows each with its zone
-// first as a table's. Nothing is made, kept or removed; a write it
+// there as it fills: the rows of a format that makes tables of many zones
+// each led by its derived columns, as a table's (output_format.h), text
+// lines as they are. Nothing is made, kept or removed; a write it
 // refuses is standard output lost.
 #pragma once
 
@@ -16,7 +17,7 @@ class standard_output_destination final : public row_destination {
   const std::string& name() const override { return name_; }
   status begin() override { return {}; }
   bool takes_table_rows(output_format format) const override {
-    return format == output_format::csv;
+    return format_entry(format).many_zones();
   }
   system_error write(const char* bytes, int32_t size) override;
   // What a file on standard output allows; a pipe refuses it.
