@@ -22,7 +22,6 @@
 #include "platform/converted_file_protocol.h"
 #include "platform/system.h"
 
-// The directory of the converted files, as the planner found it.
 // The outcome of a zone whose status is settled; its converted file "-"
 // when the records went to standard output.
 zone_outcome outcome_of(const zone_task& task, bool to_standard_output);
