@@ -181,7 +181,8 @@ zone_result convert_zone_in_blocks(system_interface& system, const zone_job& job
                                    conversion_progress& progress) {
   opened_zone opened = open_zone_file(system, job.zone_file_name);
   if (!opened.is_open()) return opened.open_failure;
-  zone_result result = convert_open_zone(system, opened.file.get(), job, blocks, settings, progress);
+  zone_result result =
+      convert_open_zone(system, opened.file.get(), job, blocks, settings, progress);
   (void)opened.file.close();  // only read: nothing of it can be lost
   return result;
 }
