@@ -1,7 +1,7 @@
 // The CSV format: a header line naming the columns, then a line per
-// record (csv_line.h), each ended by a carriage return and a line feed.
-// A row of many zones has its derived columns' values first, the header
-// line their names.
+// record (catalogue/csv_line.h), each ended by a carriage return and a
+// line feed. A row of many zones has its derived columns' values first,
+// the header line their names.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
-// The FITS format (fits_table.h): the empty primary HDU and the table's
-// header for a row count not yet known, the rows, the padding of the last
-// block; then the header is written again in its place with the row count
-// and checksums. A row of many zones has its derived columns first, in
+// The FITS format (catalogue/fits_table.h): the empty primary HDU and the
+// table's header for a row count not yet known, the rows, the padding of
+// the last block; then the header is written again in its place with the
+// row count and checksums. A row of many zones has its derived columns first, in
 // the catalogue table's header (fits_catalogue_header).
 #pragma once
 

@@ -39,8 +39,9 @@ struct output_format_entry {
   // What ends a zone's own file of rows rows (after its records); nullptr
   // for nothing.
   void (*end_file)(record_output& out, uint64_t rows);
-  // Rows of many zones, each led by the derived columns (columns.h):
-  // what comes first in a zone's part (nullptr for nothing), ...
+  // Rows of many zones, each led by the derived columns
+  // (catalogue/columns.h): what comes first in a zone's part (nullptr for
+  // nothing), ...
   void (*begin_zone_rows)(record_output& out);
   // ... a derived column's value in a row, at out, the place after it ...
   char* (*put_cell)(char* out, derived_kind kind, int64_t value);

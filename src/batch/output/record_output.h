@@ -8,7 +8,7 @@
 // whose header is written again once the rows are counted (FITS) has it
 // written in its place at the end, which needs a file, not standard
 // output. Rows of a table of many zones start with the derived columns
-// (columns.h), each as the encoder puts a value.
+// (catalogue/columns.h), each as the encoder puts a value.
 #pragma once
 
 #include <cstdint>

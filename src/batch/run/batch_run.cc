@@ -1,7 +1,7 @@
 // A run in three jobs: the planner settles what comes before any zone
 // (run_planner.h), the scheduler converts the zones on the converters'
 // threads (run_scheduler.h), and the reporter says each zone in the order
-// listed and sums the run up (run_reporter.h).
+// listed and sums the run up (batch/report/run_reporter.h).
 #include "batch/run/batch_run.h"
 
 #include "batch/output/output_format.h"

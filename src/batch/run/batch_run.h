@@ -12,6 +12,6 @@
 // skipped, 1 when any was missing, failed or refused, a line or the
 // report could not be written, or the converted files' directory is not
 // there (which stops the run before any zone), or memory ran out (which
-// ends it at once: memory_shortage.h). Bytes after a zone file's
-// last whole record are warned of and change nothing.
+// ends it at once: batch/saying/memory_shortage.h). Bytes after a zone
+// file's last whole record are warned of and change nothing.
 int run_batch(system_interface& system, const batch_settings& settings);

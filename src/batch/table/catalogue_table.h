@@ -5,19 +5,20 @@
 // write each zone's rows there, all at once, and read of each zone file
 // only what it held at the start. Otherwise (CSV, whose lines differ in
 // length, or a zone on a pipe) the zones are converted apart, each into a
-// piece beside the table (block_conversion.h); the reporter appends each
-// piece as its turn comes and removes it. Either way the rows keep the
-// listed order whatever order the zones end in, and memory holds no more
-// than the converters' blocks.
+// piece beside the table (table_piece_destination.h); the reporter
+// appends each piece as its turn comes and removes it. Either way the rows
+// keep the listed order whatever order the zones end in, and memory holds
+// no more than the converters' blocks.
 //
-// The table is written as a converted file is (converted_file_protocol.h):
-// its name held, the files killed runs left beside it removed, a new file
-// made beside it; at the end, a FITS table's index of zones and its
-// header again with the row count and checksums, the flush, the rename
-// and the directory's flush. (Rows written at their place are flushed
-// zone by zone as they end, by their converters, so that the flush at
-// the end has little left to do.) It takes its name only whole: whatever
-// stops it first leaves no file and an earlier table as it was.
+// The table is written as a converted file is
+// (platform/converted_file_protocol.h): its name held, the files killed
+// runs left beside it removed, a new file made beside it; at the end, a
+// FITS table's index of zones and its header again with the row count and
+// checksums, the flush, the rename and the directory's flush. (Rows
+// written at their place are flushed zone by zone as they end, by their
+// converters, so that the flush at the end has little left to do.) It
+// takes its name only whole: whatever stops it first leaves no file and an
+// earlier table as it was.
 //
 // FITS: an empty primary HDU; CATALOGUE, a ZONE column (1J) then the
 // columns of a zone's table; ZONES, a row per zone: ZONE, FIRST_ROW (from
