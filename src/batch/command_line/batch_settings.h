@@ -16,7 +16,8 @@ struct batch_settings {
   bool no_sync = false;  // converted files not flushed to stable storage
   output_format format = output_format::text;
   // The records of every zone to standard output, in the order listed
-  // (CSV under one header line), and no files; not for FITS.
+  // (a format that makes tables under one header line), and no files;
+  // only for a format that can go there (output_format.h).
   bool to_standard_output = false;
   bool no_clobber = false;  // a converted file there already is left alone
   bool dry_run = false;     // what each zone would do said, nothing written

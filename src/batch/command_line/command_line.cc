@@ -272,8 +272,9 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
   if (!reader.read(zone_words)) return usage_error(reader.error);
   if (line.what != command_line::action::convert) return line;
   batch_settings& settings = line.settings;
-  // A FITS table's row count comes before its rows, and standard output
-  // cannot be written again once a zone is read.
+  // A format whose header, written again once the rows are counted,
+  // comes before them needs a file: standard output cannot be written
+  // again once a zone is read.
   if (const output_format_entry& format = format_entry(settings.format);
       settings.to_standard_output && !format.to_standard_output()) {
     return usage_error("--stdout takes " + standard_output_format_names() + ", not " +

@@ -62,15 +62,15 @@ struct output_format_entry {
 std::span<const output_format_entry> output_formats();
 const output_format_entry& format_entry(output_format format);
 
-// The format of a name as --format takes it: text, fits or csv.
+// The format whose row has the name, as --format takes it ("fits").
 std::optional<output_format> output_format_named(std::string_view name);
 
-// What the converted file's name gets at its end: nothing for text,
-// ".fits" and ".csv" for the others.
+// What the converted file's name gets at its end: the row's extension
+// (".fits"; nothing for text).
 std::string_view file_name_extension(output_format format);
 
-// The format that a table's name ends with, in any case (cat.FITS); none
-// for any other name.
+// The format that a table's name ends with, one of its row's table
+// endings in any case (cat.FITS); none for any other name.
 std::optional<output_format> output_format_of_table_name(std::string_view name);
 
 // Lists for messages, "text, fits or csv": every format's name; those of

@@ -46,8 +46,9 @@ class record_output {
     encoder::put(*this, record);
   }
 
-  // Writes out what is left; for FITS, the padding, then the header again
-  // for the zone and its rows.
+  // Writes out what is left, after what the format ends a file of its
+  // own with; then, in a format that has one, the header again for the
+  // zone and its rows.
   void finish(output_format format, int32_t zone, uint64_t rows);
 
   // FITS: the checksum of the data written (of the rows, for a zone's

@@ -2,10 +2,10 @@
 // standard output, the zone's place in the table's file, or a piece of
 // the table. Chosen once for each zone; the record output hands it each
 // full block, so that no record asks where its bytes go. Every step is
-// taken in this order: begin, the blocks (and, for a FITS file of its
-// own, its header again at its place), then commit, or abort after any
-// failure, which leaves no file made for the zone and what was there as
-// it was.
+// taken in this order: begin, the blocks (and, for a file of its own in a
+// format that writes its header again, that header at its place), then
+// commit, or abort after any failure, which leaves no file made for the
+// zone and what was there as it was.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +47,8 @@ class row_destination {
   virtual uint64_t zone_bytes_to_read() const { return whole_zone_file; }
   // The next bytes, after those written before.
   virtual system_error write(const char* bytes, int32_t size) = 0;
-  // Bytes again at their place among those written: a FITS header with
-  // its row count.
+  // Bytes again at their place among those written: a header with its
+  // row count.
   virtual system_error write_at(const char* bytes, int32_t size, uint64_t position) = 0;
   // Every row written: they are kept, where flushing, on disk, and the
   // zone's result says what the run needs of them (a table's piece, a new

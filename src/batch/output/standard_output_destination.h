@@ -1,8 +1,8 @@
 // Standard output as where a zone's rows go (--stdout): each block written
 // there as it fills: the rows of a format that makes tables of many zones
-// each led by its derived columns, as a table's (output_format.h), text
-// lines as they are. Nothing is made, kept or removed; a write it
-// refuses is standard output lost.
+// each led by its derived columns, as a table's (output_format.h), those
+// of any other format as in a file of their own. Nothing is made, kept or
+// removed; a write it refuses is standard output lost.
 #pragma once
 
 #include <string>

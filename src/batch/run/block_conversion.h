@@ -1,6 +1,6 @@
 // The conversion of one zone by the batch mode: the zone file read in
 // large blocks, every whole record present converted when the reading
-// reaches its end, the lines written in large blocks to where the zone's
+// reaches its end, the output written in large blocks to where the zone's
 // rows go, chosen once for the zone (batch/output/row_destination.h): by
 // default a file of its own beside the converted file, which takes the
 // converted file's place only once complete and flushed, the name held
@@ -39,17 +39,18 @@ struct converter_settings {
   int slot = 0;
   bool flush = true;
   output_format format = output_format::text;
-  // The records go to standard output, text or CSV rows each with its
-  // zone first, as a CSV table's (without its header line), and no file
-  // is made.
+  // The records go to standard output, and no file is made: in a format
+  // that makes tables, rows each led by the derived columns, as a table's
+  // (without its header); else as in a file of their own.
   bool to_standard_output = false;
   // The directory of the converted files as the run opened it
   // (system_interface::open_directory); no_file: by their whole names.
   // The converted files are written by the converted-file protocol
   // (platform/converted_file_protocol.h).
   file_id directory = no_file;
-  // The zone's rows, each with its zone, go to a piece of the catalogue
-  // table (the job's converted file), made beside it in the slot.
+  // The zone's rows, each led by the derived columns, go into the
+  // catalogue table (the job's converted file): at the zone's place in it
+  // (zone_job::table), else into a piece made beside it in the slot.
   bool into_table = false;
 };
 
