@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "batch/command_line/help_text.h"
 #include "batch/command_line/listed_files.h"
 #include "batch/command_line/zone_list.h"
 

@@ -1,5 +1,6 @@
 #include "batch/output/record_output.h"
 
+#include <cstring>
 #include <string>
 
 void record_output::begin(output_format format, bool with_header) {

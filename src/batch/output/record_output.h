@@ -11,8 +11,8 @@
 // (catalogue/columns.h), each as the encoder puts a value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "batch/output/output_format.h"
 #include "batch/output/row_destination.h"
@@ -20,7 +20,7 @@
 #include "catalogue/derived_cells.h"
 #include "catalogue/fits_table.h"
 #include "catalogue/star_record.h"
-#include "platform/system.h"
+#include "platform/system_error.h"
 
 class record_output {
  public:

@@ -8,12 +8,9 @@
 // the converted file as it was; the zone file is only ever read.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "batch/output/output_format.h"
 #include "batch/report/progress.h"

@@ -5,7 +5,6 @@
 #include "batch/output/output_format.h"
 #include "batch/saying/protocol_failure.h"
 #include "batch/saying/unflushed_name.h"
-#include "platform/error_codes.h"
 #include "platform/interrupt.h"
 
 catalogue_table::catalogue_table(system_interface& system, std::string name, output_format format,
