@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/report/run_summary.h"
+#include "batch/zone/zone.h"
 #include "platform/owned_file.h"
 #include "platform/status.h"
 #include "platform/system.h"

@@ -1,6 +1,8 @@
 #include "batch/report/run_reporter.h"
 
+#include "batch/report/run_summary.h"
 #include "batch/saying/text_output.h"
+#include "batch/saying/unflushed_name.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "batch/command_line/batch_settings.h"
 #include "batch/report/progress.h"
 #include "batch/report/report_table.h"
-#include "batch/report/run_summary.h"
 #include "batch/saying/text_output.h"
 #include "batch/table/catalogue_table.h"
 #include "batch/zone/zone.h"

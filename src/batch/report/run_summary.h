@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/saying/unflushed_name.h"
 #include "batch/zone/zone.h"
 
 // "1 star", "2 stars".

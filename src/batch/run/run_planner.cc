@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "batch/command_line/listed_files.h"
+#include "batch/report/run_summary.h"
+#include "batch/run/block_conversion.h"
 #include "batch/saying/not_regular_file.h"
 #include "batch/saying/text_output.h"
 #include "catalogue/star_record.h"

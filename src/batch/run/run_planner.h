@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/command_line/batch_settings.h"
 #include "batch/report/report_table.h"
 #include "batch/report/run_reporter.h"
-#include "batch/report/run_summary.h"
-#include "batch/run/batch_run.h"
-#include "batch/run/converter.h"
+#include "batch/zone/zone.h"
 #include "platform/status.h"
 #include "platform/system.h"
 

@@ -17,6 +17,8 @@
 #include <system_error>
 #include <thread>
 
+#include "batch/run/block_conversion.h"
+#include "batch/run/converter.h"
 #include "batch/run/piece_slots.h"
 #include "batch/saying/memory_shortage.h"
 #include "batch/saying/text_output.h"

@@ -8,9 +8,9 @@
 
 #include <vector>
 
+#include "batch/command_line/batch_settings.h"
 #include "batch/report/run_reporter.h"
-#include "batch/run/batch_run.h"
-#include "batch/run/converter.h"
+#include "batch/zone/zone.h"
 #include "platform/system.h"
 
 // Converts every zone still to be converted, each in the directory opened
