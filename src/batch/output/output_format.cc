@@ -29,18 +29,12 @@ void put_records_as(record_output& out, const char* bytes, int32_t count) {
 // An encoder's row: what it lacks is nullptr.
 template <typename encoder>
 constexpr output_format_entry entry_of() {
-  output_format_entry entry{encoder::name,
-                            encoder::kind,
-                            encoder::extension,
-                            encoder::table_endings,
-                            &encoder::begin,
-                            &put_records_as<encoder>,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            0};
+  output_format_entry entry{.name = encoder::name,
+                            .kind = encoder::kind,
+                            .extension = encoder::extension,
+                            .table_endings = encoder::table_endings,
+                            .begin = &encoder::begin,
+                            .put_records = &put_records_as<encoder>};
   if constexpr (requires { &encoder::end_file; }) entry.end_file = &encoder::end_file;
   if constexpr (requires { &encoder::begin_zone_rows; }) {
     entry.begin_zone_rows = &encoder::begin_zone_rows;

@@ -38,21 +38,21 @@ struct output_format_entry {
   void (*put_records)(record_output& out, const char* bytes, int32_t count);
   // What ends a zone's own file of rows rows (after its records); nullptr
   // for nothing.
-  void (*end_file)(record_output& out, uint64_t rows);
+  void (*end_file)(record_output& out, uint64_t rows) = nullptr;
   // Rows of many zones, each led by the derived columns
   // (catalogue/columns.h): what comes first in a zone's part (nullptr for
   // nothing), ...
-  void (*begin_zone_rows)(record_output& out);
+  void (*begin_zone_rows)(record_output& out) = nullptr;
   // ... a derived column's value in a row, at out, the place after it ...
-  char* (*put_cell)(char* out, derived_kind kind, int64_t value);
+  char* (*put_cell)(char* out, derived_kind kind, int64_t value) = nullptr;
   // ... and the text before all their rows (a table's, or standard
   // output's). nullptr for a format that writes no rows of many zones.
-  std::string (*many_zones_header)();
+  std::string (*many_zones_header)() = nullptr;
   // The header written again once the zone's rows are counted, at
   // rewritten_at: a format that has one needs a file, not standard
   // output. nullptr for none.
-  std::string (*rewritten_header)(int32_t zone, uint64_t rows, uint32_t data_sum);
-  uint64_t rewritten_at;
+  std::string (*rewritten_header)(int32_t zone, uint64_t rows, uint32_t data_sum) = nullptr;
+  uint64_t rewritten_at = 0;
 
   bool many_zones() const { return many_zones_header != nullptr; }
   bool to_standard_output() const { return rewritten_header == nullptr; }
