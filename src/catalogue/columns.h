@@ -209,12 +209,13 @@ struct derived_column {
   int64_t (*value)(const row_origin& origin);
 };
 
-// clang-format off
 inline constexpr derived_column derived_columns[] = {
-    {"ZONE", "the zone of the star", derived_kind::int32, false,
-     [](const row_origin& origin) -> int64_t { return origin.zone; }},
+    {.name = "ZONE",
+     .comment = "the zone of the star",
+     .kind = derived_kind::int32,
+     .varies_by_row = false,
+     .value = [](const row_origin& origin) -> int64_t { return origin.zone; }},
 };
-// clang-format on
 
 // The characters of a derived column's widest value, its minus sign
 // included.

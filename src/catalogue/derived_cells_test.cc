@@ -13,12 +13,21 @@ namespace {
 // The zone, the row's place, and a 64-bit value of the zone, which no
 // 32 bits hold.
 constexpr derived_column trial_columns[] = {
-    {"ZONE", "the zone", derived_kind::int32, false,
-     [](const row_origin& o) -> int64_t { return o.zone; }},
-    {"ROW", "the row in its zone", derived_kind::int64, true,
-     [](const row_origin& o) -> int64_t { return static_cast<int64_t>(o.row); }},
-    {"BIG", "below 32 bits", derived_kind::int64, false,
-     [](const row_origin& o) -> int64_t { return -1000000000000 * o.zone; }},
+    {.name = "ZONE",
+     .comment = "the zone",
+     .kind = derived_kind::int32,
+     .varies_by_row = false,
+     .value = [](const row_origin& o) -> int64_t { return o.zone; }},
+    {.name = "ROW",
+     .comment = "the row in its zone",
+     .kind = derived_kind::int64,
+     .varies_by_row = true,
+     .value = [](const row_origin& o) -> int64_t { return static_cast<int64_t>(o.row); }},
+    {.name = "BIG",
+     .comment = "below 32 bits",
+     .kind = derived_kind::int64,
+     .varies_by_row = false,
+     .value = [](const row_origin& o) -> int64_t { return -1000000000000 * o.zone; }},
 };
 
 template <typename encoder>
