@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,27 +72,30 @@ bool set_format(command_line& line, std::string_view value) {
   return format.has_value();
 }
 
-// What --format takes: every format's name.
-const std::string format_value_kind = format_names();
-
 // Every option, one line each. A long name is taken whole, or shortened
-// to a start that no other long name shares; a flag takes no value.
-const option options[] = {
-    {'p', "pathz", "a prefix", set_text<&batch_settings::pathz>},
-    {'f', "fnbase", "a prefix", set_text<&batch_settings::fnbase>},
-    {'j', "jobs", "a number", set_jobs},
-    {'q', "quiet", {}, set_flag<&batch_settings::quiet>},
-    {'\0', "no-sync", {}, set_flag<&batch_settings::no_sync>},
-    {'\0', "format", format_value_kind, set_format},
-    {'c', "stdout", {}, set_flag<&batch_settings::to_standard_output>},
-    {'n', "no-clobber", {}, set_flag<&batch_settings::no_clobber>},
-    {'\0', "dry-run", {}, set_flag<&batch_settings::dry_run>},
-    {'\0', "existing", {}, set_flag<&batch_settings::existing>},
-    {'\0', "report", "a file name", set_report},
-    {'\0', "into", "a file name", set_into},
-    {'h', "help", {}, set_action<command_line::action::help>},
-    {'V', "version", {}, set_action<command_line::action::version>},
-};
+// to a start that no other long name shares; a flag takes no value. What
+// --format takes, every format's name, is put together from the formats
+// when a command line is first read, so the dialogue never makes it.
+std::span<const option> options() {
+  static const std::string format_value_kind = format_names();
+  static const option table[] = {
+      {'p', "pathz", "a prefix", set_text<&batch_settings::pathz>},
+      {'f', "fnbase", "a prefix", set_text<&batch_settings::fnbase>},
+      {'j', "jobs", "a number", set_jobs},
+      {'q', "quiet", {}, set_flag<&batch_settings::quiet>},
+      {'\0', "no-sync", {}, set_flag<&batch_settings::no_sync>},
+      {'\0', "format", format_value_kind, set_format},
+      {'c', "stdout", {}, set_flag<&batch_settings::to_standard_output>},
+      {'n', "no-clobber", {}, set_flag<&batch_settings::no_clobber>},
+      {'\0', "dry-run", {}, set_flag<&batch_settings::dry_run>},
+      {'\0', "existing", {}, set_flag<&batch_settings::existing>},
+      {'\0', "report", "a file name", set_report},
+      {'\0', "into", "a file name", set_into},
+      {'h', "help", {}, set_action<command_line::action::help>},
+      {'V', "version", {}, set_action<command_line::action::version>},
+  };
+  return table;
+}
 
 std::string quoted(std::string_view text) {
   std::string result = "'";
@@ -106,7 +110,7 @@ std::string option_name(const option& o) {
 }
 
 const option* short_option(char name) {
-  for (const option& o : options) {
+  for (const option& o : options()) {
     if (o.short_name == name) return &o;
   }
   return nullptr;
@@ -115,7 +119,7 @@ const option* short_option(char name) {
 // The option a long name or its abbreviation names, or a usage error.
 const option* long_option(std::string_view name, std::string& error) {
   std::vector<const option*> starting;
-  for (const option& o : options) {
+  for (const option& o : options()) {
     if (o.long_name == name) return &o;
     if (!name.empty() && o.long_name.starts_with(name)) starting.push_back(&o);
   }
