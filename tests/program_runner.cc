@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +74,13 @@ void limit(int resource, long bytes) {
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
   execve(program.c_str(), arguments.data(), environment.data());
+  // Said on the program's standard error, where the test that sees 122
+  // shows it: a start that failed is not the program's exit status.
+  const char* why = strerror(errno);
+  const char said[] = "program_runner: the program could not be started: ";
+  (void)!write(2, said, sizeof said - 1);
+  (void)!write(2, why, strlen(why));
+  (void)!write(2, "\n", 1);
   _exit(122);
 }
 

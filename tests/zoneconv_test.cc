@@ -60,6 +60,19 @@ run_result run_with_input(const temp_directory& dir, const std::string& input) {
 
 bool running_as_root() { return geteuid() == 0; }
 
+// The runner's own failure to start a program is status 122 with the
+// system's reason on standard error, never taken for the program's.
+TEST(Run, AProgramThatCannotStartIsSaidSo) {
+  temp_directory dir;
+  run_options options;
+  options.program = dir / "no-such-program";
+  run_result result = run_program_in(dir, options);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_status, 122);
+  EXPECT_EQ(result.errors,
+            "program_runner: the program could not be started: No such file or directory\n");
+}
+
 TEST(Run, WorkedRunWithDefaultSettings) {
   temp_directory dir;
   write_file(dir / "D:\\qz\\z007", worked_example_zone(1523));
