@@ -90,8 +90,9 @@ zone_result write_through(system_interface& system, file_id zone, const zone_job
   if (!result.message.empty()) return result;
   uint64_t zone_file_bytes =
       result.stars * star_record_size + static_cast<uint64_t>(result.bytes_ignored);
-  if (status committed = to.commit({out.written(), out.data_sum(), zone_file_bytes}, result);
-      committed.failed()) {
+  written_rows rows{
+      .bytes = out.written(), .data_sum = out.data_sum(), .zone_file_bytes = zone_file_bytes};
+  if (status committed = to.commit(rows, result); committed.failed()) {
     return failed(committed);
   }
   return result;

@@ -34,7 +34,7 @@ zone_result write_and_end(test_system& system, row_destination& to, ending how,
   EXPECT_FALSE(to.write("the rows", 8));
   zone_result result;
   if (how == ending::commit) {
-    EXPECT_TRUE(to.commit({8, 0, 44}, result).ok());
+    EXPECT_TRUE(to.commit({.bytes = 8, .data_sum = 0, .zone_file_bytes = 44}, result).ok());
   }
   if (how == ending::abort || how == ending::abort_then_end) to.abort();
   log_after_abort = system.log.size();
