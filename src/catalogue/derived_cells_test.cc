@@ -1,3 +1,5 @@
+// The derived columns of a row: constant cells once per zone, the row's
+// counted in each, every CSV length within its room.
 #include "catalogue/derived_cells.h"
 
 #include <cstdint>

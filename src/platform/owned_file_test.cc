@@ -1,3 +1,5 @@
+// An owned file: closed once, by whichever owner holds it last; a close's
+// failure given once; a failed open owning nothing.
 #include "platform/owned_file.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The converted file's steps as the converted-file protocol takes them,
+// and what a refusal among them says of the directory.
 #include "batch/output/converted_file_destination.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The table of formats: every row found by its name and its endings.
 #include "batch/output/output_format.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// The output block: the format's steps before and after the records, and
+// each full block handed to the destination with its checksum taken.
 #include "batch/output/record_output.h"
 
 #include <cstring>

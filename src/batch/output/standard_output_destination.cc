@@ -1,3 +1,5 @@
+// Standard output's writes, a refused one remembered as standard output
+// lost.
 #include "batch/output/standard_output_destination.h"
 
 system_error standard_output_destination::write(const char* bytes, int32_t size) {

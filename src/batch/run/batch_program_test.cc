@@ -1,3 +1,5 @@
+// The command line carried out: a usage error's status and words, help
+// and version on standard output.
 #include "batch/run/batch_program.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// One zone's conversion: its zone file opened, its destination chosen,
+// its records read in blocks and written through the output block.
 #include "batch/run/block_conversion.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The pieces' slots: a free list under a lock, waited on while empty.
 #include "batch/run/piece_slots.h"
 
 void piece_slots::make(int count) {

@@ -1,3 +1,4 @@
+// The pieces' slots: taken in order, given back to the next zone.
 #include "batch/run/piece_slots.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// A step of the converted-file protocol that did not end done, in words.
 #include "batch/saying/protocol_failure.h"
 
 #include "batch/saying/not_regular_file.h"

@@ -1,3 +1,5 @@
+// A piece of the table: made beside it under a temporary name in its
+// slot, handed to the zone when committed, else removed.
 #include "batch/table/table_piece_destination.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// A zone's place in the table: its blocks written at the place, and its
+// range flushed on commit, where flushing.
 #include "batch/table/table_place_destination.h"
 
 table_place_destination::table_place_destination(system_interface& system, const zone_job& job,
