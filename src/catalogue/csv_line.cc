@@ -91,21 +91,20 @@ csv_line format_csv_line(const star_record& record) {
   return line;
 }
 
-std::string csv_header() {
+std::string csv_header(const column_names& names) {
   std::string header;
-  for (const column& c : columns) {
+  for (const std::string& name : names.name) {
     if (!header.empty()) header += ',';
-    header += 'F';
-    header += std::to_string(c.field);
+    header += name;
   }
   return header;
 }
 
-std::string catalogue_csv_header() {
+std::string catalogue_csv_header(const column_names& names) {
   std::string header;
   for (const derived_column& c : derived_columns) {
     header += c.name;
     header += ',';
   }
-  return header + csv_header();
+  return header + csv_header(names);
 }

@@ -1,6 +1,7 @@
 // A corrected star record as a line of comma-separated values: the 23
 // printed values in column order, each in plain decimal with nothing
-// around it, and no line end. The header line names the columns F1 to F23.
+// around it, and no line end. The header line names the columns F1 to F23,
+// or as column_names has them.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/column_names.h"
 #include "catalogue/columns.h"
 #include "catalogue/star_record.h"
 
@@ -28,12 +30,12 @@ struct csv_line {
 
 csv_line format_csv_line(const star_record& record);
 
-// "F1,F2,...,F23", without line end.
-std::string csv_header();
+// The columns' names, "F1,F2,...,F23" by default, without line end.
+std::string csv_header(const column_names& names = default_column_names());
 
 // "ZONE,F1,...,F23": the catalogue of many zones, each line its derived
 // columns (columns.h) first.
-std::string catalogue_csv_header();
+std::string catalogue_csv_header(const column_names& names = default_column_names());
 
 // A derived column's value in a row (derived_cells.h): in plain decimal,
 // and a comma after it.

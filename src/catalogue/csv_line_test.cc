@@ -23,6 +23,17 @@ TEST(CsvLine, WorkedExampleAndHeader) {
             "F1,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12,F13,F14,F15,F16,F17,F18,F19,F20,F21,F22,F23");
 }
 
+TEST(CsvLine, HeaderCallsTheColumnsAsTheNamesSay) {
+  column_names names = default_column_names();
+  names.name[0] = "RAmas";
+  names.name[22] = "Last";
+  names.unit[0] = "mas";  // units are not in CSV
+  EXPECT_EQ(csv_header(names),
+            "RAmas,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12,F13,F14,F15,F16,F17,F18,F19,F20,F21,F22,"
+            "Last");
+  EXPECT_EQ(catalogue_csv_header(names), "ZONE," + csv_header(names));
+}
+
 // The longest line there is, and any bytes: values of every length and sign.
 TEST(CsvLine, MatchesPrintfForTheWidestAndAnyRecords) {
   star_record widest = widest_record();

@@ -231,12 +231,13 @@ std::string fits_primary_header() {
 namespace {
 
 // The cards of the star columns, from the first column number on.
-void add_star_columns(cards& header, int first) {
+void add_star_columns(cards& header, int first, const column_names& names) {
   for (const column& c : columns) {
     int n = first + c.field - 1;
-    header.string(numbered("TTYPE", n), numbered("F", c.field));
+    auto at = static_cast<std::size_t>(c.field - 1);
+    header.string(numbered("TTYPE", n), names.name[at]);
     header.string(numbered("TFORM", n), fits_field_size(c) == 4 ? "1J" : "1I");
-    if (c.field == declination_field) header.string(numbered("TUNIT", n), "mas");
+    if (!names.unit[at].empty()) header.string(numbered("TUNIT", n), names.unit[at]);
     header.string(numbered("TCOMM", n), column_comment(c));
   }
 }
@@ -268,10 +269,11 @@ void put_big_endian_64(unsigned char* out, uint64_t value) {
 
 }  // namespace
 
-std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
+std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum,
+                              const column_names& names) {
   cards header;
   add_table_start(header, fits_row_size, rows, "stars", columns.size());
-  add_star_columns(header, 1);
+  add_star_columns(header, 1, names);
   header.string("EXTNAME", "ZONE");
   header.number("ZONE", zone, "zone number");
   add_history(header);
@@ -279,7 +281,7 @@ std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
   return with_checksum(header.finish(), data_sum);
 }
 
-std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum) {
+std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum, const column_names& names) {
   cards header;
   constexpr int derived = static_cast<int>(std::size(derived_columns));
   add_table_start(header, catalogue_row_size, rows, "stars", columns.size() + derived);
@@ -289,7 +291,7 @@ std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum) {
     header.string(numbered("TFORM", n), c.kind == derived_kind::int32 ? "1J" : "1K");
     header.string(numbered("TCOMM", n), c.comment);
   }
-  add_star_columns(header, derived + 1);
+  add_star_columns(header, derived + 1, names);
   header.string("EXTNAME", "CATALOGUE");
   add_history(header);
   add_checksum_cards(header, data_sum);
@@ -364,8 +366,8 @@ std::size_t fits_padding(uint64_t data_bytes) {
                                   fits_block_size);
 }
 
-catalogue_layout catalogue_layout_of(uint64_t rows) {
-  static const uint64_t header_size = fits_catalogue_header(0, 0).size();
+catalogue_layout catalogue_layout_of(uint64_t rows, const column_names& names) {
+  uint64_t header_size = fits_catalogue_header(0, 0, names).size();
   uint64_t data_at = fits_block_size + header_size;
   uint64_t data = rows * catalogue_row_size;
   return {fits_block_size, data_at, data_at + data + fits_padding(data)};

@@ -1,8 +1,9 @@
 // A zone as a FITS file: an empty primary HDU, then one binary table
-// (BINTABLE) of a row per star, its columns F1 to F23 holding the printed
-// values (offset bytes 127 above their stored byte, F12 the corrected
-// value) as big-endian integers: 32-bit fields as 32-bit integers (1J), all
-// others as 16-bit ones (1I), so that every reader gives exact integers.
+// (BINTABLE) of a row per star, its columns F1 to F23 (or as column_names
+// has them) holding the printed values (offset bytes 127 above their
+// stored byte, F12 the corrected value) as big-endian integers: 32-bit
+// fields as 32-bit integers (1J), all others as 16-bit ones (1I), so that
+// every reader gives exact integers.
 // Every HDU carries CHECKSUM and DATASUM; no card depends on the run, so
 // the same zone gives the same bytes everywhere.
 //
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/column_names.h"
 #include "catalogue/columns.h"
 #include "catalogue/star_record.h"
 
@@ -57,9 +59,10 @@ std::string fits_checksum_text(uint32_t sum);
 std::string fits_primary_header();
 
 // The table's header, a whole number of blocks, for the zone, its row count
-// and the checksum of its data (rows and padding). Its size is the same for
-// every row count.
-std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum);
+// and the checksum of its data (rows and padding), its columns called as
+// names has them. Its size is the same for every row count.
+std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum,
+                              const column_names& names = default_column_names());
 
 // The zero bytes that pad data of this many bytes to a whole block.
 std::size_t fits_padding(uint64_t data_bytes);
@@ -94,7 +97,8 @@ constexpr std::size_t catalogue_row_size = [] {
 static_assert(catalogue_row_size % 4 == 0);
 
 // Its header, of the same size for every row count, as a zone's.
-std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum);
+std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum,
+                                  const column_names& names = default_column_names());
 
 // A zone of the catalogue table, for its index.
 struct zone_index_entry {
@@ -118,4 +122,5 @@ struct catalogue_layout {
   uint64_t data_at;    // its first row
   uint64_t index_at;   // the ZONES HDU, after the rows and their padding
 };
-catalogue_layout catalogue_layout_of(uint64_t rows);
+catalogue_layout catalogue_layout_of(uint64_t rows,
+                                     const column_names& names = default_column_names());

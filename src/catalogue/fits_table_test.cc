@@ -74,6 +74,48 @@ TEST(FitsTable, TableHeaderKeepsItsSizeAndSaysWhatItHolds) {
   }
 }
 
+// Every column named and with a unit, as a description may have them:
+// the header grows by a block, the same for every row count, and the
+// layout of a catalogue table follows it.
+TEST(FitsTable, HeadersCallTheColumnsAsTheNamesSay) {
+  column_names names = default_column_names();
+  std::string longest(68, 'n');
+  longest[0] = 'L';
+  for (std::size_t at = 0; at < columns.size(); ++at) {
+    names.name[at] = "C" + std::to_string(at + 1);
+    names.unit[at] = "u" + std::to_string(at + 1);
+  }
+  names.name[4] = longest;
+  names.unit[4] = longest;
+  names.unit[1].clear();
+
+  std::string zone = fits_table_header(7, 0, 0, names);
+  EXPECT_EQ(zone.size(), fits_table_header(7, 97612893, 0, names).size());
+  EXPECT_GT(zone.size(), fits_table_header(7, 0, 0).size());
+  std::string catalogue = fits_catalogue_header(0, 0, names);
+  EXPECT_EQ(catalogue.size(), fits_catalogue_header(97612893, 0, names).size());
+  EXPECT_EQ(catalogue_layout_of(10, names).data_at, fits_block_size + catalogue.size());
+  EXPECT_EQ(checksum_of(zone), 0xFFFFFFFFu);
+
+  // The catalogue's star columns come after its derived ones.
+  EXPECT_EQ(card_starting(zone, "TTYPE1 ").substr(0, 20), "TTYPE1  = 'C1      '");
+  EXPECT_EQ(card_starting(zone, "TUNIT1 ").substr(0, 20), "TUNIT1  = 'u1      '");
+  auto key = [](const char* name, std::size_t column) {
+    std::string text = name + std::to_string(column + std::size(derived_columns));
+    text.resize(8, ' ');
+    return text;
+  };
+  EXPECT_EQ(card_starting(catalogue, key("TTYPE", 1)).substr(8, 12), "= 'C1      '");
+  EXPECT_EQ(card_starting(catalogue, key("TUNIT", 1)).substr(8, 12), "= 'u1      '");
+  EXPECT_EQ(card_starting(catalogue, key("TTYPE", 23)).substr(8, 12), "= 'C23     '");
+  EXPECT_EQ(card_starting(zone, "TTYPE5 "), "TTYPE5  = '" + longest + "'");
+  EXPECT_EQ(card_starting(zone, "TUNIT5 "), "TUNIT5  = '" + longest + "'");
+  EXPECT_EQ(card_starting(zone, "TTYPE23").substr(0, 20), "TTYPE23 = 'C23     '");
+  EXPECT_EQ(card_starting(zone, "TUNIT23").substr(0, 20), "TUNIT23 = 'u23     '");
+  EXPECT_EQ(card_starting(zone, "TUNIT2 "), "");  // no unit, no card
+  EXPECT_EQ(card_starting(zone, "TFORM2 ").substr(0, 20), "TFORM2  = '1J      '");
+}
+
 // A value cut off at the card's end loses its closing quote or its last
 // digits; comments are checked as the program is compiled.
 TEST(FitsTable, EveryCardHoldsItsWholeValue) {

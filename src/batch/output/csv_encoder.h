@@ -20,11 +20,13 @@ struct csv_encoder {
 
   static void begin(record_output& out, bool with_header) {
     if (!with_header) return;
-    std::string header = csv_header() + "\r\n";
+    std::string header = csv_header(out.names()) + "\r\n";
     out.put_bytes(header.data(), header.size());
   }
 
-  static std::string many_zones_header() { return catalogue_csv_header() + "\r\n"; }
+  static std::string many_zones_header(const column_names& names) {
+    return catalogue_csv_header(names) + "\r\n";
+  }
 
   // How a row of many zones holds a derived column's value.
   using cells = csv_cells;

@@ -21,7 +21,8 @@ struct fits_encoder {
 
   static void begin(record_output& out, bool /*with_header*/) {
     std::string primary = fits_primary_header();
-    std::string table = fits_table_header(0, 0, 0);  // its place, until the zone is complete
+    // The table header's place, until the zone is complete.
+    std::string table = fits_table_header(0, 0, 0, out.names());
     out.put_bytes(primary.data(), primary.size());
     out.put_bytes(table.data(), table.size());
     out.sum_data_from_here();
@@ -34,15 +35,16 @@ struct fits_encoder {
     out.put_until(at + padding);
   }
 
-  static std::string rewritten_header(int32_t zone, uint64_t rows, uint32_t data_sum) {
-    return fits_table_header(zone, rows, data_sum);
+  static std::string rewritten_header(int32_t zone, uint64_t rows, uint32_t data_sum,
+                                      const column_names& names) {
+    return fits_table_header(zone, rows, data_sum, names);
   }
   static constexpr uint64_t rewritten_at = fits_block_size;
 
   static void begin_zone_rows(record_output& out) { out.sum_data_from_here(); }
 
-  static std::string many_zones_header() {
-    return fits_primary_header() + fits_catalogue_header(0, 0);
+  static std::string many_zones_header(const column_names& names) {
+    return fits_primary_header() + fits_catalogue_header(0, 0, names);
   }
 
   // How a row of many zones holds a derived column's value.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/column_names.h"
 #include "catalogue/columns.h"
 
 class record_output;
@@ -46,12 +47,14 @@ struct output_format_entry {
   // ... a derived column's value in a row, at out, the place after it ...
   char* (*put_cell)(char* out, derived_kind kind, int64_t value) = nullptr;
   // ... and the text before all their rows (a table's, or standard
-  // output's). nullptr for a format that writes no rows of many zones.
-  std::string (*many_zones_header)() = nullptr;
+  // output's), its columns called as names has them. nullptr for a
+  // format that writes no rows of many zones.
+  std::string (*many_zones_header)(const column_names& names) = nullptr;
   // The header written again once the zone's rows are counted, at
   // rewritten_at: a format that has one needs a file, not standard
   // output. nullptr for none.
-  std::string (*rewritten_header)(int32_t zone, uint64_t rows, uint32_t data_sum) = nullptr;
+  std::string (*rewritten_header)(int32_t zone, uint64_t rows, uint32_t data_sum,
+                                  const column_names& names) = nullptr;
   uint64_t rewritten_at = 0;
 
   bool many_zones() const { return many_zones_header != nullptr; }

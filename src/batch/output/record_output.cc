@@ -23,7 +23,7 @@ void record_output::finish(output_format format, int32_t zone, uint64_t rows) {
   if (!zone_rows_ && entry.end_file != nullptr) entry.end_file(*this, rows);
   write_block();
   if (!zone_rows_ && entry.rewritten_header != nullptr && !error_) {
-    std::string header = entry.rewritten_header(zone, rows, data_sum_.value());
+    std::string header = entry.rewritten_header(zone, rows, data_sum_.value(), names_);
     error_ = to_.write_at(header.data(), static_cast<int32_t>(header.size()), entry.rewritten_at);
   }
 }

@@ -16,6 +16,7 @@
 
 #include "batch/output/output_format.h"
 #include "batch/output/row_destination.h"
+#include "catalogue/column_names.h"
 #include "catalogue/columns.h"
 #include "catalogue/derived_cells.h"
 #include "catalogue/fits_table.h"
@@ -24,9 +25,11 @@
 
 class record_output {
  public:
-  // block has room for size bytes.
-  record_output(row_destination& to, char* block, int32_t size)
-      : to_(to), block_(block), size_(size) {}
+  // block has room for size bytes; the headers call the columns as names
+  // has them.
+  record_output(row_destination& to, char* block, int32_t size,
+                const column_names& names = default_column_names())
+      : to_(to), block_(block), size_(size), names_(names) {}
 
   // What comes before the records, as the format's encoder has it; a
   // header line that a format may leave out only with_header.
@@ -80,6 +83,7 @@ class record_output {
   // Whether the rows are a zone's part of a table of many zones, and
   // the derived columns that lead each of them.
   bool zone_rows() const { return zone_rows_; }
+  const column_names& names() const { return names_; }
   using row_cells = derived_cells<derived_columns>;
   row_cells& zone_cells() { return zone_cells_; }
 
@@ -90,6 +94,7 @@ class record_output {
   row_destination& to_;
   char* block_;
   int32_t size_;
+  const column_names& names_;
   int32_t fill_ = 0;
   uint64_t written_ = 0;
   system_error error_;

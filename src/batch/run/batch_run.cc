@@ -29,7 +29,7 @@ uint64_t zone_file_bytes(system_interface& system, const std::vector<zone_task>&
 // as in a table (--into).
 void write_records_header(system_interface& system, const output_format_entry& format,
                           run_reporter& reporter) {
-  std::string header = format.many_zones_header();
+  std::string header = format.many_zones_header(default_column_names());
   if (system_error error = system.write_file(system.standard_handle(standard_stream::output),
                                              header.data(), static_cast<int32_t>(header.size()))) {
     reporter.say_output_lost(error);

@@ -8,10 +8,12 @@
 #include "platform/interrupt.h"
 
 catalogue_table::catalogue_table(system_interface& system, std::string name, output_format format,
-                                 file_id directory, std::string directory_part, bool flush)
+                                 file_id directory, std::string directory_part, bool flush,
+                                 const column_names& names)
     : system_(system),
       name_(std::move(name)),
       format_(format),
+      names_(names),
       directory_(directory),
       directory_part_(std::move(directory_part)),
       flush_(flush),
@@ -44,7 +46,7 @@ status catalogue_table::begin(const std::vector<std::string>& left_files) {
   }
   // The header has the same size for every row count: written now for
   // none, and again at the end.
-  std::string start = format_entry(format_).many_zones_header();
+  std::string start = format_entry(format_).many_zones_header(names_);
   if (system_error error = system_.write_file(replacement_.new_file(), start.data(),
                                               static_cast<int32_t>(start.size()))) {
     return failed(error);
@@ -76,7 +78,7 @@ status catalogue_table::place_rows(std::vector<zone_task>& tasks) {
   // file renamed over another while any of its blocks are still to be
   // allocated, which would hold the rename for the whole table even with
   // --no-sync. Where the system cannot allocate ahead, the pieces instead.
-  uint64_t whole = catalogue_layout_of(rows).index_at + fits_zone_index(index).size();
+  uint64_t whole = catalogue_layout_of(rows, names_).index_at + fits_zone_index(index).size();
   if (system_error error = system_.reserve_file_space(replacement_.new_file(), whole)) {
     return error.kind == error_kind::disk_full ? failed(std::move(error)) : status();
   }
@@ -116,10 +118,10 @@ status catalogue_table::append(const zone_task& task) {
 status catalogue_table::finish() {
   file_id file = replacement_.new_file();
   if (format_ == output_format::fits) {
-    catalogue_layout layout = catalogue_layout_of(rows_);
+    catalogue_layout layout = catalogue_layout_of(rows_, names_);
     std::string padding(layout.index_at - position_, '\0');
     std::string index = fits_zone_index(index_);
-    std::string header = fits_catalogue_header(rows_, data_sum_.value());
+    std::string header = fits_catalogue_header(rows_, data_sum_.value(), names_);
     struct part {
       const std::string& bytes;
       uint64_t at;

@@ -58,9 +58,11 @@ struct table_end {
 
 class catalogue_table {
  public:
-  // directory as the run opened it.
+  // directory as the run opened it; the header calls the columns as
+  // names has them.
   catalogue_table(system_interface& system, std::string name, output_format format,
-                  file_id directory, std::string directory_part, bool flush);
+                  file_id directory, std::string directory_part, bool flush,
+                  const column_names& names = default_column_names());
   catalogue_table(const catalogue_table&) = delete;
   catalogue_table& operator=(const catalogue_table&) = delete;
   ~catalogue_table();
@@ -111,6 +113,7 @@ class catalogue_table {
   system_interface& system_;
   std::string name_;
   output_format format_;
+  const column_names& names_;
   file_id directory_;
   std::string directory_part_;
   bool flush_;

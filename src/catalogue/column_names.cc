@@ -1,0 +1,15 @@
+// The default names, made once.
+#include "catalogue/column_names.h"
+
+const column_names& default_column_names() {
+  static const column_names names = [] {
+    column_names made;
+    for (const column& c : columns) {
+      auto at = static_cast<std::size_t>(c.field - 1);
+      made.name[at] = "F" + std::to_string(c.field);
+    }
+    made.unit[declination_field - 1] = "mas";
+    return made;
+  }();
+  return names;
+}

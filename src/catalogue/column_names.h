@@ -1,0 +1,18 @@
+// What the 23 columns are called in a table's header, and their units:
+// FITS's TTYPE and TUNIT, the names of a CSV header line. By default F1
+// to F23, with field 2, the declination, in mas; a column description
+// (--columns) gives others. The layout itself stays in columns.h.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "catalogue/columns.h"
+
+struct column_names {
+  std::array<std::string, columns.size()> name;  // of column i, from 0
+  std::array<std::string, columns.size()> unit;  // empty for none
+};
+
+// F1 to F23, and mas for field 2.
+const column_names& default_column_names();
