@@ -2088,6 +2088,94 @@ std::string catalogue_csv_header_line() {
   return header + "\r\n";
 }
 
+// A column description names the fields in every header the program
+// writes: a zone's FITS and CSV files, both tables and -c; the text lines
+// and the rows stay as they are.
+TEST(ColumnNames, DescribedNamesReachEveryHeaderAndNothingElse) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(3));
+  // Units for every field: a header a block longer than the default one.
+  std::string description = "# field name unit role\n1 RAmas mas ra\n2 DEmas - dec\n";
+  for (int field = 3; field <= 23; ++field) {
+    description += field == 12 ? "12 PMRAc mas/yr\n"
+                               : std::to_string(field) + " F" + std::to_string(field) + " ct\n";
+  }
+  write_file(dir / "cols.txt", description);
+  const std::string names = "RAmas,DEmas,F3,F4,F5,F6,F7,F8,F9,F10,F11,PMRAc,F13";
+  for (const char* format : {"text", "fits", "csv"}) {
+    for (const char* out : {"out/plain", "out/named"}) {
+      std::vector<std::string> arguments = {"-q", "-p", "in/", "-f", out, "--format", format, "1"};
+      if (std::string(out) == "out/named")
+        arguments.insert(arguments.end(), {"--columns", "cols.txt"});
+      run_result run = run_batch(dir, arguments);
+      ASSERT_EQ(run.exit_status, 0) << run.errors;
+    }
+  }
+  EXPECT_EQ(read_file(dir / "out/named001"), read_file(dir / "out/plain001"));
+  std::string plain_csv = read_file(dir / "out/plain001.csv");
+  std::string named_csv = read_file(dir / "out/named001.csv");
+  EXPECT_EQ(named_csv.substr(0, names.size() + 1), names + ",");
+  EXPECT_EQ(named_csv.substr(named_csv.find('\n')), plain_csv.substr(plain_csv.find('\n')));
+
+  std::string fits = read_file(dir / "out/named001.fits");
+  EXPECT_EQ(fits_checksums_detail::value_of(fits, "TTYPE1").text, "RAmas");
+  EXPECT_EQ(fits_checksums_detail::value_of(fits, "TUNIT1").text, "mas");
+  EXPECT_EQ(fits_checksums_detail::value_of(fits, "TTYPE12").text, "PMRAc");
+  EXPECT_EQ(fits_checksums_detail::value_of(fits, "TUNIT12").text, "mas/yr");
+  EXPECT_EQ(fits_checksums_detail::value_of(fits, "TUNIT2").found,
+            false);  // "-": no unit, not even mas
+  EXPECT_EQ(fits_checksums_detail::value_of(fits, "TTYPE13").text, "F13");
+  EXPECT_EQ(fits_checksums_detail::value_of(fits, "TUNIT23").text, "ct");
+  fits_sums_read sums = read_fits_sums(fits);
+  EXPECT_EQ(sums.faults, "");
+  std::string plain_fits = read_file(dir / "out/plain001.fits");
+  EXPECT_EQ(fits.substr(fits.size() - 2880), plain_fits.substr(plain_fits.size() - 2880));
+
+  for (const char* table : {"out/cat.csv", "out/cat.fits"}) {
+    run_result run =
+        run_batch(dir, {"-q", "-p", "in/", "--into", table, "--columns", "cols.txt", "1"});
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+  }
+  EXPECT_EQ(read_file(dir / "out/cat.csv").substr(0, names.size() + 6), "ZONE," + names + ",");
+  std::string cat = read_file(dir / "out/cat.fits");
+  EXPECT_EQ(fits_checksums_detail::value_of(cat, "TTYPE2").text, "RAmas");
+  EXPECT_EQ(fits_checksums_detail::value_of(cat, "TUNIT13").text, "mas/yr");
+  EXPECT_EQ(read_fits_sums(cat).faults, "");
+  run_result piped =
+      run_batch(dir, {"-p", "in/", "-c", "--format", "csv", "--columns", "cols.txt", "1"});
+  ASSERT_EQ(piped.exit_status, 0) << piped.errors;
+  EXPECT_EQ(piped.output.substr(0, names.size() + 6), "ZONE," + names + ",");
+}
+
+TEST(ColumnNames, ADescriptionThatIsWrongOrCannotBeReadIsAUsageError) {
+  temp_directory dir;
+  make_directories(dir);
+  write_file(dir / "in/z001", worked_example_zone(1));
+  write_file(dir / "cols.txt", "1 RAmas mas\n\n1 Again -\n");
+  std::filesystem::create_directory(dir / "cols.d");
+  for (const auto& [file, error] : {
+           std::pair<std::string, std::string>{
+               "cols.txt", "cols.txt:3: field 1 is described already, on line 1"},
+           {"none.txt", "none.txt: No such file or directory"},
+           {"cols.d", "cols.d: Is a directory"},
+           {"/dev/zero", "/dev/zero: longer than 64 KiB, too long for a column description"},
+       }) {
+    run_result run =
+        run_batch(dir, {"-p", "in/", "-f", "out/", "--format", "csv", "--columns", file, "1"});
+    EXPECT_EQ(run.exit_status, 2) << error;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "zoneconv: " + error + "\nTry 'zoneconv --help' for more information.\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+  // One that may not be read, as the run's own user.
+  chmod((dir / "cols.txt").c_str(), 0600);
+  run_result refused = run_batch(dir, {"-p", "in/", "--columns", "cols.txt", "1"}, true);
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_EQ(refused.errors,
+            "zoneconv: cols.txt: Permission denied\nTry 'zoneconv --help' for more information.\n");
+}
+
 }  // namespace
 
 // Zone 1 is a FIFO, the first listed and the last to end: it grows while

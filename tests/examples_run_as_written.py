@@ -406,6 +406,19 @@ printed = numpy.loadtxt("out/007.csv", delimiter=",", skiprows=1, dtype=numpy.in
 # The text shows zones/z001 of 212345 stars and zones/z002 of 198230, or
 # not there; the other zones are small.
 PIPED_DIALOGUE = Shell(Fixture(catalogue({1: 212345, 2: None}), ("out",)))
+
+
+def fits_cards(name, *cards):
+    """The FITS file's headers hold the cards, each 80 characters."""
+    def check(work):
+        with open(os.path.join(work, name), "rb") as table:
+            header = table.read(5 * 2880).decode("latin-1")  # data after the headers
+        found = {header[at:at + 80].rstrip() for at in range(0, len(header), 80)}
+        missing = [card for card in cards if card not in found]
+        return f"{name} lacks the cards {missing}" if missing else None
+    return check
+
+
 EXAMPLES = {
     "zoneconv -p zones/ -f out/ 1-288":
         Shell(Fixture(catalogue(), ("out",)), leaves("out/001", "out/288")),
@@ -453,6 +466,11 @@ for number in (1, 2, 3):
     assert abs(means[number] - by_astropy) < 1e-6, (number, means[number], by_astropy)
 """, prints=lambda printed, work: None if printed.startswith("3 600\n")
                else f"printed {printed!r}, not 3 partitions of 600 stars"),
+    "cat > cols.txt <<'END'":
+        Shell(Fixture({7: 100}, ("out",)), fits_cards(
+            "out/007.fits", "TTYPE1  = 'RAmas   '", "TUNIT1  = 'mas     '",
+            "TTYPE2  = 'DEmas   '", "TUNIT2  = 'mas     '", "TTYPE3  = 'F3      '",
+            "TTYPE12 = 'PMRAc   '", "TUNIT12 = 'mas/yr  '")),
     "import pandas as pd":
         Python(ZONE_7_CONVERTED, holds=PRINTED_VALUES + """
 assert list(stars.columns) == [f"F{n}" for n in range(1, 24)], list(stars.columns)

@@ -208,6 +208,44 @@ with tempfile.TemporaryDirectory() as work:
         if by_astropy != by_cfitsio or [unescaped(v) for v in by_astropy] != odd:
             fail("odd names", f"ZONE_FILE read as {by_astropy} and {by_cfitsio}")
 
+    # A column description: its names and units, as every tool reads them,
+    # over the same values as the default names; fitsverify finds the
+    # longer headers (a block more) sound, with the longest name and unit
+    # there are.
+    with open(os.path.join(work, "cols.txt"), "w") as description:
+        description.write("1 RAmas mas ra\n2 DEmas - dec\n12 PMRAc mas/yr\n"
+                          f"23 {'L' * 32} {'u' * 32}\n"
+                          + "".join(f"{n} F{n} ct\n" for n in [*range(3, 12), *range(13, 23)]))
+    os.mkdir(os.path.join(work, "named"))
+    run(*emulator, program, "-q", "-p", "zones/", "-f", "named/", "--format", "fits",
+        "--columns", "cols.txt", "1", cwd=work)
+    run(*emulator, program, "-q", "-p", "zones/", "--into", "named.fits", "--columns",
+        "cols.txt", "1,4", cwd=work)
+    names = ["RAmas", "DEmas"] + [f"F{n}" for n in range(3, 12)] + ["PMRAc"] + [
+        f"F{n}" for n in range(13, 23)] + ["L" * 32]
+    units = {"RAmas": "mas", "PMRAc": "mas/yr", "L" * 32: "u" * 32} | {
+        f"F{n}": "ct" for n in [*range(3, 12), *range(13, 23)]}
+    for named, plain, leading in (("named/001.fits", "out/001.fits", []),
+                                  ("named.fits", "cat.fits", ["ZONE"])):
+        path = os.path.join(work, named)
+        verified = subprocess.run(["fitsverify", path], capture_output=True, text=True)
+        if "0 warning(s) and 0 error(s)" not in verified.stdout:
+            fail(named, "fitsverify says:\n" + verified.stdout)
+        with fits.open(path, checksum=True) as hdus:
+            table = Table(hdus[1].data)
+            got_units = {c.name: c.unit for c in hdus[1].columns if c.unit}
+        by_cfitsio = fitsio.read(path, ext=1)
+        if table.colnames != leading + names or list(by_cfitsio.dtype.names) != leading + names:
+            fail(named, f"columns read as {table.colnames} and {by_cfitsio.dtype.names}")
+        if got_units != units:
+            fail(named, f"units read as {got_units}")
+        default = Table.read(os.path.join(work, plain), hdu=1)
+        if named == "named.fits":
+            default = default[numpy.isin(default["ZONE"], [1, 4])]
+        if any((numpy.asarray(table[a]) != numpy.asarray(default[b])).any()
+               for a, b in zip(leading + names, default.colnames)):
+            fail(named, f"values differ from {plain}'s")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/command_line/column_description.h"
 #include "batch/output/output_format.h"
 #include "naming/file_names.h"
 
@@ -28,6 +29,10 @@ struct batch_settings {
   // Every zone into this one table (FITS or CSV), in the order listed,
   // each row with its zone; empty for a converted file per zone.
   std::string into;
+  // --columns: the file that names the fields, and what it says; empty
+  // for the default names.
+  std::string columns_file;
+  column_description columns;
   std::vector<int32_t> zones;
   // Each zone's zone file as listed; where there is none, PATHZz007.
   std::vector<std::string> zone_files;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/command_line/column_description.h"
 #include "batch/command_line/listed_files.h"
 #include "batch/command_line/zone_list.h"
 
@@ -65,6 +66,11 @@ bool set_into(command_line& line, std::string_view value) {
   return !value.empty();
 }
 
+bool set_columns(command_line& line, std::string_view value) {
+  line.settings.columns_file = value;
+  return !value.empty();
+}
+
 bool set_format(command_line& line, std::string_view value) {
   std::optional<output_format> format = output_format_named(value);
   if (format) line.settings.format = *format;
@@ -91,6 +97,7 @@ std::span<const option> options() {
       {'\0', "existing", {}, set_flag<&batch_settings::existing>},
       {'\0', "report", "a file name", set_report},
       {'\0', "into", "a file name", set_into},
+      {'\0', "columns", "a file name", set_columns},
       {'h', "help", {}, set_action<command_line::action::help>},
       {'V', "version", {}, set_action<command_line::action::version>},
   };
@@ -319,6 +326,14 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
   settings.zone_files = zones.zone_files();
   if (settings.zones.empty()) return usage_error("no zone to convert");
   return line;
+}
+
+std::optional<std::string> read_columns_file(system_interface& system, batch_settings& settings) {
+  if (settings.columns_file.empty()) return std::nullopt;
+  column_description_reading read = read_column_description(system, settings.columns_file);
+  if (!read.description) return read.error;
+  settings.columns = *read.description;
+  return std::nullopt;
 }
 
 std::optional<std::string> directory_without_separator(system_interface& system,

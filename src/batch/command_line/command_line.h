@@ -28,6 +28,10 @@ struct command_line {
 command_line parse_command_line(const std::vector<std::string>& arguments, int processors,
                                 const zone_list::same_file_test& same_file = {});
 
+// --columns: the file read into the settings' column description; the
+// usage error when it cannot be read or says something wrong.
+std::optional<std::string> read_columns_file(system_interface& system, batch_settings& settings);
+
 // A prefix that names a directory puts the files beside it, not in it
 // (-f out writes out007): the usage error that gives the fix, since a
 // prefix ending with a separator is almost always what was meant; none

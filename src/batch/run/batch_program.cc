@@ -46,7 +46,9 @@ int run_command_line(system_interface& system, const std::vector<std::string>& a
     doing_meanwhile reading("reading the command line");
     line = parse_command_line(arguments, processors_available(), one_file);
     if (line.what == command_line::action::convert) {
-      if (std::optional<std::string> error = directory_without_separator(system, line.settings)) {
+      std::optional<std::string> error = read_columns_file(system, line.settings);
+      if (!error) error = directory_without_separator(system, line.settings);
+      if (error) {
         line.error = std::move(*error);
         line.what = command_line::action::usage_error;
       }

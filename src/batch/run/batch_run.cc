@@ -28,8 +28,8 @@ uint64_t zone_file_bytes(system_interface& system, const std::vector<zone_task>&
 // for every zone's rows, each of which starts with its derived columns,
 // as in a table (--into).
 void write_records_header(system_interface& system, const output_format_entry& format,
-                          run_reporter& reporter) {
-  std::string header = format.many_zones_header(default_column_names());
+                          const column_names& names, run_reporter& reporter) {
+  std::string header = format.many_zones_header(names);
   if (system_error error = system.write_file(system.standard_handle(standard_stream::output),
                                              header.data(), static_cast<int32_t>(header.size()))) {
     reporter.say_output_lost(error);
@@ -48,7 +48,7 @@ int run_into_table(system_interface& system, const batch_settings& settings,
   int exit_status = 1;
   {
     catalogue_table table(system, settings.into, settings.format, directory.open.get(),
-                          directory.part, !settings.no_sync);
+                          directory.part, !settings.no_sync, settings.columns.names);
     status stop = table.begin(left_files);
     if (stop.ok()) stop = table.place_rows(tasks);
     if (stop.ok()) {
@@ -117,7 +117,7 @@ int run_batch(system_interface& system, const batch_settings& settings) {
     // One zone after another, each written out as it is read: the lines
     // come in the order listed, and only a block is held at a time.
     const output_format_entry& format = format_entry(settings.format);
-    if (format.many_zones()) write_records_header(system, format, reporter);
+    if (format.many_zones()) write_records_header(system, format, settings.columns.names, reporter);
   } else {
     find_left_files(system, directory, tasks);
   }

@@ -81,7 +81,7 @@ zone_result write_through(system_interface& system, file_id zone, const zone_job
                           row_destination& to, conversion_blocks& blocks,
                           const converter_settings& settings, conversion_progress& progress) {
   if (status begun = to.begin(); begun.failed()) return failed(begun);
-  record_output out(to, blocks.output.get(), conversion_blocks::output_size);
+  record_output out(to, blocks.output.get(), conversion_blocks::output_size, *settings.names);
   if (to.takes_table_rows(settings.format)) {
     out.begin_zone_rows(settings.format, job.zone);
   } else {

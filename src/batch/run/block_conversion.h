@@ -49,6 +49,8 @@ struct converter_settings {
   // catalogue table (the job's converted file): at the zone's place in it
   // (zone_job::table), else into a piece made beside it in the slot.
   bool into_table = false;
+  // What the headers call the columns.
+  const column_names* names = &default_column_names();
 };
 
 // A zone file opened for reading, with its directory entry; or, when it

@@ -97,7 +97,8 @@ class scheduler {
     task.result = convert_zone_in_blocks(
         system_, task.job, blocks,
         {task.piece_slot != 0 ? task.piece_slot : slot, !settings_.no_sync, settings_.format,
-         settings_.to_standard_output, directory_.open.get(), !settings_.into.empty()},
+         settings_.to_standard_output, directory_.open.get(), !settings_.into.empty(),
+         &settings_.columns.names},
         reporter_.progress());
     task.status = status_of(task.result);
     if (task.result.stops_run) reporter_.stop_run();
