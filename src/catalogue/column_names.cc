@@ -6,7 +6,10 @@ const column_names& default_column_names() {
     column_names made;
     for (const column& c : columns) {
       auto at = static_cast<std::size_t>(c.field - 1);
-      made.name[at] = "F" + std::to_string(c.field);
+      // Appended, not "F" + ...: g++ 12's -Wrestrict takes that for an
+      // overlapping copy in the Windows builds.
+      made.name[at] = "F";
+      made.name[at] += std::to_string(c.field);
     }
     made.unit[declination_field - 1] = "mas";
     return made;
