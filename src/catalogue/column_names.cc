@@ -6,10 +6,12 @@ const column_names& default_column_names() {
     column_names made;
     for (const column& c : columns) {
       auto at = static_cast<std::size_t>(c.field - 1);
-      // Appended, not "F" + ...: g++ 12's -Wrestrict takes that for an
-      // overlapping copy in the Windows builds.
-      made.name[at] = "F";
-      made.name[at] += std::to_string(c.field);
+      // Put together by push_back and append: g++ 12's -Wrestrict takes
+      // the copy of an assigned or inserted "F" for an overlapping one in
+      // the Windows builds.
+      std::string& name = made.name[at];
+      name.push_back('F');
+      name.append(std::to_string(c.field));
     }
     made.unit[declination_field - 1] = "mas";
     return made;
