@@ -82,8 +82,10 @@ TEST(FitsTable, HeadersCallTheColumnsAsTheNamesSay) {
   std::string longest(68, 'n');
   longest[0] = 'L';
   for (std::size_t at = 0; at < columns.size(); ++at) {
-    names.name[at] = "C" + std::to_string(at + 1);
-    names.unit[at] = "u" + std::to_string(at + 1);
+    // Appended: g++ 12's -Wrestrict takes "C" + ... for an overlapping
+    // copy in the Windows builds.
+    names.name[at] = std::string(1, 'C').append(std::to_string(at + 1));
+    names.unit[at] = std::string(1, 'u').append(std::to_string(at + 1));
   }
   names.name[4] = longest;
   names.unit[4] = longest;

@@ -69,7 +69,15 @@ int field_number(std::string_view word) {
   return number >= 1 && number <= static_cast<int>(columns.size()) ? number : 0;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Put together by push_back and append: g++ 12's -Wrestrict takes the
+// copy of an inserted "'" for an overlapping one in the Windows builds.
+std::string quoted(std::string_view text) {
+  std::string result;
+  result.push_back('\'');
+  result.append(text);
+  result.push_back('\'');
+  return result;
+}
 
 class description_reader {
  public:
