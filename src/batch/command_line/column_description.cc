@@ -1,5 +1,6 @@
 #include "batch/command_line/column_description.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -26,10 +27,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool well_formed_name(std::string_view name) {
   if (name.empty() || !is_letter(name.front())) return false;
-  for (char c : name) {
-    if (!is_letter(c) && !is_digit(c) && c != '_') return false;
-  }
-  return true;
+  return std::ranges::all_of(name, [](char c) { return is_letter(c) || is_digit(c) || c == '_'; });
 }
 
 // The derived column's name that this one would stand for, if any.
