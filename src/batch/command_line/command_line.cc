@@ -10,6 +10,7 @@
 #include "batch/command_line/column_description.h"
 #include "batch/command_line/listed_files.h"
 #include "batch/command_line/zone_list.h"
+#include "batch/saying/either_of.h"
 
 namespace {
 
@@ -135,11 +136,9 @@ const option* long_option(std::string_view name, std::string& error) {
     error = "unknown option " + quoted("--" + std::string(name));
     return nullptr;
   }
-  error = "option " + quoted("--" + std::string(name)) + " could be ";
-  for (std::size_t i = 0; i < starting.size(); ++i) {
-    if (i > 0) error += i + 1 == starting.size() ? " or " : ", ";
-    error += option_name(*starting[i]);
-  }
+  std::vector<std::string> names;
+  for (const option* o : starting) names.push_back(option_name(*o));
+  error = "option " + quoted("--" + std::string(name)) + " could be " + either_of(names);
   return nullptr;
 }
 

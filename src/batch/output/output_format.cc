@@ -9,6 +9,7 @@
 #include "batch/output/fits_encoder.h"
 #include "batch/output/record_output.h"
 #include "batch/output/text_encoder.h"
+#include "batch/saying/either_of.h"
 #include "catalogue/correction.h"
 
 namespace {
@@ -62,21 +63,11 @@ static_assert(formats[static_cast<int>(output_format::csv)].name == "csv");
 
 output_format format_at(std::size_t row) { return static_cast<output_format>(row); }
 
-// "a", "a or b", "a, b or c".
-std::string either_of(const std::vector<std::string_view>& words) {
-  std::string list;
-  for (std::size_t at = 0; at < words.size(); ++at) {
-    if (at > 0) list += at + 1 == words.size() ? " or " : ", ";
-    list += words[at];
-  }
-  return list;
-}
-
 template <typename Word>
 std::string listed(bool (*which)(const output_format_entry&), Word word) {
-  std::vector<std::string_view> words;
+  std::vector<std::string> words;
   for (const output_format_entry& f : formats) {
-    if (which(f)) words.push_back(word(f));
+    if (which(f)) words.emplace_back(word(f));
   }
   return either_of(words);
 }
