@@ -137,6 +137,7 @@ const option* long_option(std::string_view name, std::string& error) {
     return nullptr;
   }
   std::vector<std::string> names;
+  names.reserve(starting.size());
   for (const option* o : starting) names.push_back(option_name(*o));
   error = "option " + quoted("--" + std::string(name)) + " could be " + either_of(names);
   return nullptr;
