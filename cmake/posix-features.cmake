@@ -2,6 +2,7 @@
 # what it takes instead where not. Each result stays in the cache, so a
 # build can be given a fallback where the system has the first choice too:
 # -DZONECONV_HAVE_OFD_LOCKS=OFF -DZONECONV_HAVE_EXECUTABLE_START=OFF
+# -DZONECONV_HAVE_O_TMPFILE=OFF
 # -DZONECONV_EXECUTABLE_LINK= (the "posix-fallbacks" preset). Sets
 # posix_feature_definitions, for the POSIX layer and the tests that meet
 # its choices.
@@ -23,6 +24,15 @@ if(NOT ZONECONV_HAVE_OFD_LOCKS)
   endif()
   message(STATUS "Converted files locked with flock(), not F_OFD_SETLK")
   list(APPEND posix_feature_definitions ZONECONV_LOCK_WITH_FLOCK)
+endif()
+
+# A scratch file that no name leads to, which nothing can leave behind:
+# Linux's O_TMPFILE; elsewhere a file made under a name and removed at
+# once.
+check_cxx_symbol_exists(O_TMPFILE fcntl.h ZONECONV_HAVE_O_TMPFILE)
+if(NOT ZONECONV_HAVE_O_TMPFILE)
+  message(STATUS "Scratch files made under a name and removed at once, not by O_TMPFILE")
+  list(APPEND posix_feature_definitions ZONECONV_UNNAMED_BY_REMOVAL)
 endif()
 
 # The load base, from which the failure report counts its addresses: the

@@ -45,6 +45,7 @@ class real_system final : public system_interface {
   system_error flush_directory(file_id directory, const std::string& directory_part) override;
   system_error flush_file_system(file_id directory, const std::string& name) override;
   opened_file create_exclusive(file_id directory, const std::string& name, file_id like) override;
+  opened_file create_unnamed(file_id directory, const std::string& name) override;
   name_hold hold_name(file_id directory, const std::string& name) override;
   void release_name(file_id directory, name_holding& held, const std::string& name) override;
   system_error replace_held(file_id directory, const std::string& from, file_id from_file,

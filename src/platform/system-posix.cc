@@ -620,6 +620,36 @@ opened_file real_system::create_exclusive(file_id directory, const std::string& 
   return made;
 }
 
+opened_file real_system::create_unnamed(file_id directory, const std::string& name) {
+  if (refused_name(name)) return failed_open(refused());
+  opened_file made;
+  made.value.kind = file_kind::disk;
+#ifndef ZONECONV_UNNAMED_BY_REMOVAL
+  std::string_view part =
+      std::string_view(name).substr(0, name.size() - last_path_component(name).size());
+  std::string where = directory != no_file || part.empty() ? "." : std::string(part);
+  int in = directory == no_file ? AT_FDCWD : static_cast<int>(directory);
+  int unnamed = openat(in, where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    made.value.handle = unnamed;
+    return made;
+  }
+  // A file system without files of no name (EOPNOTSUPP; EISDIR from
+  // kernels before them) takes the fallback.
+  if (errno != EOPNOTSUPP && errno != EISDIR) return failed_open(open_failed(name));
+#endif
+  place at = place_of(directory, name);
+  int descriptor = openat(at.directory, at.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (descriptor < 0) return failed_open(open_failed(name));
+  if (unlinkat(at.directory, at.name, 0) != 0) {
+    system_error error = open_failed(name);
+    (void)unlinkat(at.directory, at.name, 0);
+    return close_and_fail(descriptor, std::move(error));
+  }
+  made.value.handle = descriptor;
+  return made;
+}
+
 name_hold real_system::hold_name(file_id directory, const std::string& name) {
   name_hold held;
   if (refused_name(name)) {

@@ -335,4 +335,30 @@ TEST(PosixSystem, OnlyADiskFileOpenedForWritingIsHeldAgainstOtherWriters) {
   std::filesystem::remove(file);
 }
 
+// A scratch file leaves no entry in its directory, from the start (with
+// O_TMPFILE, or made and removed at once in the fallbacks' build), and
+// holds what is written to it until it is closed.
+TEST(PosixSystem, UnnamedFileLeavesNoEntryAndHoldsItsBytes) {
+  std::string directory = std::filesystem::temp_directory_path().string() + "/unnamed-" +
+                          std::to_string(getpid()) + "/";
+  ASSERT_TRUE(std::filesystem::create_directory(directory));
+  real_system system;
+  opened_file opened = system.open_directory(directory);
+  ASSERT_FALSE(opened.error) << opened.error.reason;
+  for (file_id in : {no_file, opened.value.handle}) {
+    opened_file made = system.create_unnamed(in, directory + "cat.fits.zoneconv-0123456789abcdef");
+    ASSERT_FALSE(made.error) << made.error.reason;
+    EXPECT_TRUE(std::filesystem::is_empty(directory));
+    EXPECT_FALSE(system.write_file_at(made.value.handle, "sorted", 6, 4096));
+    char back[6] = {};
+    transfer read = system.read_file_at(made.value.handle, back, 6, 4096);
+    EXPECT_EQ(read.value, 6);
+    EXPECT_EQ(std::string(back, 6), "sorted");
+    EXPECT_FALSE(system.close_file(made.value.handle));
+  }
+  (void)system.close_file(opened.value.handle);
+  EXPECT_TRUE(std::filesystem::is_empty(directory));
+  std::filesystem::remove_all(directory);
+}
+
 }  // namespace

@@ -403,6 +403,19 @@ opened_file real_system::create_exclusive(file_id /*directory*/, const std::stri
   return made;
 }
 
+// Removed by the system as its handle closes, however the program ends;
+// kept in memory where it can be (FILE_ATTRIBUTE_TEMPORARY).
+opened_file real_system::create_unnamed(file_id /*directory*/, const std::string& name) {
+  if (holds_zero_byte(name)) return failed_open(error_of(ERROR_PATH_NOT_FOUND));
+  opened_file made;
+  made.value.kind = file_kind::disk;
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failed_open(last_error());
+  made.value.handle = id_of(file);
+  return made;
+}
+
 name_hold real_system::hold_name(file_id /*directory*/, const std::string& name) {
   name_hold held;
   if (holds_zero_byte(name)) {

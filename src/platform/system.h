@@ -253,6 +253,18 @@ class system_interface {
   // Windows gives a new file its directory's permissions either way.
   virtual opened_file create_exclusive(file_id directory, const std::string& name,
                                        file_id like) = 0;
+  // Creates a new empty file for reading and writing, open to this
+  // program alone, that no name leads to, for scratch data: nothing of it
+  // remains once it is closed or the program ends, however it ends (a
+  // kill or a crash too). On the file system of directory (the run's, as
+  // above), so that its data may be as large as what is converted there.
+  // Where the system makes files without names (Linux's O_TMPFILE), name
+  // plays no part. Elsewhere the file is made under name, a name as
+  // create_exclusive takes and the caller draws again when it is taken
+  // (error 80), and removed at once (POSIX: a crash between the two leaves
+  // a file that a later run knows by its name for one left), or removed by
+  // the system as its last handle closes (Windows' FILE_FLAG_DELETE_ON_CLOSE).
+  virtual opened_file create_unnamed(file_id directory, const std::string& name) = 0;
   // Holds name against other writers, as the dialogue holds the converted
   // file it writes: the file of that name is opened for writing without
   // being changed (so a file the dialogue may not write is refused as the

@@ -361,6 +361,21 @@ opened_file test_system::create_exclusive(file_id directory, const std::string& 
   return {{id, file_kind::disk, made}, {}};
 }
 
+// In no entry of files: nothing of it is there once it is closed.
+opened_file test_system::create_unnamed(file_id directory, const std::string& name) {
+  auto held = hold();
+  if (!directory_usable(directory)) return failed_open(error_of(error_invalid_handle));
+  std::string logged = name;
+  if (is_temporary_name(last_path_component(name))) {
+    logged = "beside " + name.substr(0, name.size() - temporary_suffix);
+  }
+  if (system_error error = operation("create unnamed " + logged))
+    return failed_open(std::move(error));
+  file_id id = next_id++;
+  open[id] = {"unnamed " + logged, std::make_shared<file>(), 0};
+  return {{id, file_kind::disk, ""}, {}};
+}
+
 name_hold test_system::hold_name(file_id directory, const std::string& name) {
   auto held = hold();
   if (!directory_usable(directory)) return {{}, error_of(error_invalid_handle)};

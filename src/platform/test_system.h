@@ -154,6 +154,7 @@ struct test_system : system_interface {
   // ("qzc007.zoneconv-1"), so that a test can name it in advance.
   // Permissions play no part here.
   opened_file create_exclusive(file_id directory, const std::string& name, file_id like) override;
+  opened_file create_unnamed(file_id directory, const std::string& name) override;
   name_hold hold_name(file_id directory, const std::string& name) override;  // "claim"
   void release_name(file_id directory, name_holding& held, const std::string& name) override;
   system_error replace_held(file_id directory, const std::string& from, file_id from_file,
