@@ -281,7 +281,8 @@ std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum,
   return with_checksum(header.finish(), data_sum);
 }
 
-std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum, const column_names& names) {
+std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum, const column_names& names,
+                                  row_order order) {
   cards header;
   constexpr int derived = static_cast<int>(std::size(derived_columns));
   add_table_start(header, catalogue_row_size, rows, "stars", columns.size() + derived);
@@ -293,6 +294,7 @@ std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum, const column
   }
   add_star_columns(header, derived + 1, names);
   header.string("EXTNAME", "CATALOGUE");
+  if (order == row_order::sky) header.string("ROWORDER", "HPX29", "rows ascending by HPX29");
   add_history(header);
   add_checksum_cards(header, data_sum);
   return with_checksum(header.finish(), data_sum);
@@ -300,7 +302,7 @@ std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum, const column
 
 std::size_t zone_index_row_size(std::size_t name_room) { return 4 + 8 + 8 + name_room + 8; }
 
-std::string fits_zone_index(const std::vector<zone_index_entry>& zones) {
+std::string fits_zone_index(const std::vector<zone_index_entry>& zones, row_order order) {
   // The names as FITS text, the column as wide as the longest.
   std::vector<std::string> names;
   names.reserve(zones.size());
@@ -348,6 +350,7 @@ std::string fits_zone_index(const std::vector<zone_index_entry>& zones) {
     header.string("TFORM" + n, column.form);
     if (*column.unit != '\0') header.string("TUNIT" + n, column.unit);
     header.string("TCOMM" + n, column.comment);
+    if (order == row_order::sky && number == 2) header.number("TNULL2", 0, "spread: see ZONE");
   }
   header.string("EXTNAME", "ZONES");
   header.comment("ZONE_FILE holds each byte of the name outside 0x20-0x7E as \\xHH (two");
@@ -366,8 +369,44 @@ std::size_t fits_padding(uint64_t data_bytes) {
                                   fits_block_size);
 }
 
-catalogue_layout catalogue_layout_of(uint64_t rows, const column_names& names) {
-  uint64_t header_size = fits_catalogue_header(0, 0, names).size();
+std::string fits_healpix_index(int order, uint64_t no_pixel,
+                               const std::vector<uint64_t>& rows_per_pixel) {
+  std::string data(rows_per_pixel.size() * 16, '\0');
+  auto* out = reinterpret_cast<unsigned char*>(data.data());
+  uint64_t first = no_pixel + 1;
+  for (uint64_t rows : rows_per_pixel) {
+    put_big_endian_64(out, first);
+    put_big_endian_64(out + 8, rows);
+    out += 16;
+    first += rows;
+  }
+  data.resize(data.size() + fits_padding(data.size()), '\0');
+  fits_checksum sum;
+  sum.add(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+
+  cards header;
+  add_table_start(header, 16, rows_per_pixel.size(), "pixels", 2);
+  header.string("TTYPE1", "FIRST_ROW");
+  header.string("TFORM1", "1K");
+  header.string("TCOMM1", "the pixel's first row in CATALOGUE, from 1");
+  header.string("TTYPE2", "ROWS");
+  header.string("TFORM2", "1K");
+  header.string("TCOMM2", "its rows in CATALOGUE");
+  header.string("EXTNAME", "HEALPIX");
+  header.string("PIXTYPE", "HEALPIX", "HEALPix pixels");
+  header.string("ORDERING", "NESTED", "nested numbering");
+  header.string("INDXSCHM", "IMPLICIT", "row p+1: pixel p");
+  header.number("HPXORDER", order, "the order K of the pixels");
+  header.number("NSIDE", static_cast<long long>(int64_t{1} << order), "2^K");
+  header.number("NOPIXEL", static_cast<long long>(no_pixel), "rows first, HPX29 -1");
+  header.comment("Row p+1 is pixel p at order K, p = HPX29 >> 2(29-K): its rows are");
+  header.comment("CATALOGUE's FIRST_ROW to FIRST_ROW + ROWS - 1, ROWS 0 when empty.");
+  add_checksum_cards(header, sum.value());
+  return with_checksum(header.finish(), sum.value()) + data;
+}
+
+catalogue_layout catalogue_layout_of(uint64_t rows, const column_names& names, row_order order) {
+  uint64_t header_size = fits_catalogue_header(0, 0, names, order).size();
   uint64_t data_at = fits_block_size + header_size;
   uint64_t data = rows * catalogue_row_size;
   return {fits_block_size, data_at, data_at + data + fits_padding(data)};

@@ -96,9 +96,15 @@ constexpr std::size_t catalogue_row_size = [] {
 // apart add up to the sum of the data.
 static_assert(catalogue_row_size % 4 == 0);
 
+// The order of the catalogue's rows: by zone, in the order listed, or
+// ascending by HPX29 (ties in the order listed, then the zone's order),
+// which the header says (ROWORDER = 'HPX29').
+enum class row_order { zone, sky };
+
 // Its header, of the same size for every row count, as a zone's.
 std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum,
-                                  const column_names& names = default_column_names());
+                                  const column_names& names = default_column_names(),
+                                  row_order order = row_order::zone);
 
 // A zone of the catalogue table, for its index.
 struct zone_index_entry {
@@ -112,8 +118,29 @@ struct zone_index_entry {
 // The index of the catalogue's zones (EXTNAME ZONES), header and data,
 // padded: a row per zone with ZONE, FIRST_ROW, ROWS, ZONE_FILE (the name
 // escaped as FITS text, fits_name_text.h, as wide as the longest) and
-// ZONE_FILE_SIZE.
-std::string fits_zone_index(const std::vector<zone_index_entry>& zones);
+// ZONE_FILE_SIZE. In sky order a zone's rows are spread over the table:
+// FIRST_ROW is 0 for every zone, its null value (TNULL2 = 0).
+std::string fits_zone_index(const std::vector<zone_index_entry>& zones,
+                            row_order order = row_order::zone);
+
+// The order K of the HEALPix index of a table in sky order: the largest
+// K <= 7 with 12 * 4^K <= max(12, rows / 64), so that a pixel holds 64 or
+// more rows on average and the index is at most 3 MiB (12 * 4^7 pixels).
+constexpr int healpix_index_order(uint64_t rows) {
+  uint64_t room = rows / 64 > 12 ? rows / 64 : 12;
+  int order = 0;
+  while (order < 7 && (uint64_t{12} << (2 * (order + 1))) <= room) ++order;
+  return order;
+}
+constexpr uint64_t healpix_pixels(int order) { return uint64_t{12} << (2 * order); }
+
+// The HEALPix index of a table in sky order (EXTNAME HEALPIX), header and
+// data, padded: a row per pixel of the order, in nested order, with
+// FIRST_ROW (from 1, in CATALOGUE) and ROWS; an empty pixel's FIRST_ROW is
+// where its rows would start, so FIRST_ROW never decreases. The no_pixel
+// rows without a pixel (HPX29 -1) come first (NOPIXEL).
+std::string fits_healpix_index(int order, uint64_t no_pixel,
+                               const std::vector<uint64_t>& rows_per_pixel);
 
 // Where the parts of a catalogue table file lie, for rows rows: 64-bit
 // all through, as the table may pass 4 GiB.
@@ -123,4 +150,5 @@ struct catalogue_layout {
   uint64_t index_at;   // the ZONES HDU, after the rows and their padding
 };
 catalogue_layout catalogue_layout_of(uint64_t rows,
-                                     const column_names& names = default_column_names());
+                                     const column_names& names = default_column_names(),
+                                     row_order order = row_order::zone);

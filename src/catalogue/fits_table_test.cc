@@ -245,6 +245,62 @@ TEST(FitsTable, ZoneIndexSaysWhereEachZoneIs) {
   EXPECT_EQ(hdu.substr(data + 20, 11), std::string("zones/z007\0", 11));
 }
 
+// In sky order, the header says so, keeping the layout's own sizes, and
+// FIRST_ROW in ZONES is null; zone order is as it always was.
+TEST(FitsTable, SkyOrderIsSaidInTheCatalogueAndTheZones) {
+  std::string zone_order = fits_catalogue_header(5, 0);
+  std::string sky = fits_catalogue_header(5, 0, default_column_names(), row_order::sky);
+  EXPECT_EQ(card_starting(zone_order, "ROWORDER"), "");
+  EXPECT_EQ(card_starting(sky, "ROWORDER").substr(0, 20), "ROWORDER= 'HPX29   '");
+  EXPECT_EQ(checksum_of(sky), 0xFFFFFFFFu);
+  EXPECT_EQ(catalogue_layout_of(5, default_column_names(), row_order::sky).data_at,
+            fits_block_size + sky.size());
+  std::vector<zone_index_entry> zones = {{7, 0, 3, "z007", 132}};
+  EXPECT_EQ(card_starting(fits_zone_index(zones), "TNULL2"), "");
+  EXPECT_EQ(card_starting(fits_zone_index(zones, row_order::sky), "TNULL2").substr(0, 30),
+            "TNULL2  =                    0");
+}
+
+TEST(FitsTable, HealpixOrderKeepsSixtyFourRowsAPixel) {
+  struct order_case {
+    uint64_t rows;
+    int order;
+  };
+  const order_case cases[] = {{0, 0},     {767, 0},      {3071, 0},     {3072, 1},      {12287, 1},
+                              {12288, 2}, {12582911, 6}, {12582912, 7}, {UINT64_MAX, 7}};
+  for (const order_case& c : cases) EXPECT_EQ(healpix_index_order(c.rows), c.order) << c.rows;
+}
+
+TEST(FitsTable, HealpixIndexPointsAtEachPixelsFirstRow) {
+  // Two rows without a pixel, then pixels 0 (3 rows), 2 (1 row) and 11.
+  std::vector<uint64_t> rows(healpix_pixels(0), 0);
+  rows[0] = 3;
+  rows[2] = 1;
+  rows[11] = 4;
+  std::string hdu = fits_healpix_index(0, 2, rows);
+  ASSERT_EQ(hdu.size() % fits_block_size, 0u);
+  EXPECT_EQ(checksum_of(hdu), 0xFFFFFFFFu);
+  EXPECT_EQ(card_starting(hdu, "EXTNAME").substr(0, 20), "EXTNAME = 'HEALPIX '");
+  EXPECT_EQ(card_starting(hdu, "ORDERING").substr(0, 20), "ORDERING= 'NESTED  '");
+  EXPECT_EQ(card_starting(hdu, "HPXORDER").substr(0, 30), "HPXORDER=                    0");
+  EXPECT_EQ(card_starting(hdu, "NOPIXEL").substr(0, 30), "NOPIXEL =                    2");
+  EXPECT_EQ(card_starting(hdu, "NAXIS2").substr(0, 30), "NAXIS2  =                   12");
+  std::size_t data = hdu.find("END" + std::string(77, ' '));
+  data = (data / fits_block_size + 1) * fits_block_size;
+  auto big_endian_at = [&](std::size_t at) {
+    uint64_t value = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+      value = value << 8 | static_cast<unsigned char>(hdu[data + at + k]);
+    }
+    return value;
+  };
+  const uint64_t first_rows[] = {3, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+  for (std::size_t pixel = 0; pixel < 12; ++pixel) {
+    EXPECT_EQ(big_endian_at(16 * pixel), first_rows[pixel]) << pixel;
+    EXPECT_EQ(big_endian_at(16 * pixel + 8), rows[pixel]) << pixel;
+  }
+}
+
 // The sums of pieces of whole words, added, are the sum of them all.
 TEST(FitsTable, SumsOfWholeWordPiecesAdd) {
   std::string bytes;
