@@ -471,6 +471,10 @@ for number in (1, 2, 3):
             "out/007.fits", "TTYPE1  = 'RAmas   '", "TUNIT1  = 'mas     '",
             "TTYPE2  = 'DEmas   '", "TUNIT2  = 'mas     '", "TTYPE3  = 'F3      '",
             "TTYPE12 = 'PMRAc   '", "TUNIT12 = 'mas/yr  '")),
+    "zoneconv -p zones/ --columns cols.txt --order sky --into sky.fits 1-288":
+        Shell(Fixture(catalogue(), (), prepare=(
+            "printf '1 RAmas mas ra\\n2 DEmas mas dec\\n' > cols.txt",)),
+              fits_cards("sky.fits", "ROWORDER= 'HPX29   '           / rows ascending by HPX29")),
     "import pandas as pd":
         Python(ZONE_7_CONVERTED, holds=PRINTED_VALUES + """
 assert list(stars.columns) == [f"F{n}" for n in range(1, 24)], list(stars.columns)

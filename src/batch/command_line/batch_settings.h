@@ -7,6 +7,7 @@
 
 #include "batch/command_line/column_description.h"
 #include "batch/output/output_format.h"
+#include "catalogue/fits_table.h"
 #include "naming/file_names.h"
 
 struct batch_settings {
@@ -29,6 +30,9 @@ struct batch_settings {
   // Every zone into this one table (FITS or CSV), in the order listed,
   // each row with its zone; empty for a converted file per zone.
   std::string into;
+  // --order: the table's rows by zone, or (a FITS table whose --columns
+  // give the ra and dec roles) ascending by HPX29.
+  row_order order = row_order::zone;
   // --columns: the file that names the fields, and what it says; empty
   // for the default names.
   std::string columns_file;

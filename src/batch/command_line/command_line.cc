@@ -72,6 +72,12 @@ bool set_columns(command_line& line, std::string_view value) {
   return !value.empty();
 }
 
+bool set_order(command_line& line, std::string_view value) {
+  if (value != "zone" && value != "sky") return false;
+  line.settings.order = value == "sky" ? row_order::sky : row_order::zone;
+  return true;
+}
+
 bool set_format(command_line& line, std::string_view value) {
   std::optional<output_format> format = output_format_named(value);
   if (format) line.settings.format = *format;
@@ -98,6 +104,7 @@ std::span<const option> options() {
       {'\0', "existing", {}, set_flag<&batch_settings::existing>},
       {'\0', "report", "a file name", set_report},
       {'\0', "into", "a file name", set_into},
+      {'\0', "order", "zone or sky", set_order},
       {'\0', "columns", "a file name", set_columns},
       {'h', "help", {}, set_action<command_line::action::help>},
       {'V', "version", {}, set_action<command_line::action::version>},
@@ -302,6 +309,13 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
       return usage_error(error);
     }
   }
+  if (settings.order == row_order::sky) {
+    if (settings.into.empty()) return usage_error("--order sky needs --into");
+    if (settings.format != output_format::fits) {
+      return usage_error("--order sky makes a FITS table: " + settings.into + " is " +
+                         std::string(format_entry(settings.format).kind));
+    }
+  }
   if (settings.jobs == 0) settings.jobs = processors;
   zone_list zones(settings.pathz, same_file);
   for (std::string_view word : zone_words) {
@@ -334,6 +348,12 @@ std::optional<std::string> read_columns_file(system_interface& system, batch_set
   if (!read.description) return read.error;
   settings.columns = *read.description;
   return std::nullopt;
+}
+
+std::optional<std::string> order_without_roles(const batch_settings& settings) {
+  if (settings.order != row_order::sky) return std::nullopt;
+  if (settings.columns.ra_field != 0 && settings.columns.dec_field != 0) return std::nullopt;
+  return "--order sky needs the ra and dec roles of --columns";
 }
 
 std::optional<std::string> directory_without_separator(system_interface& system,

@@ -32,6 +32,10 @@ command_line parse_command_line(const std::vector<std::string>& arguments, int p
 // usage error when it cannot be read or says something wrong.
 std::optional<std::string> read_columns_file(system_interface& system, batch_settings& settings);
 
+// --order sky sorts by HPX29, which only the ra and dec roles of
+// --columns give the rows: the usage error when they are not both given.
+std::optional<std::string> order_without_roles(const batch_settings& settings);
+
 // A prefix that names a directory puts the files beside it, not in it
 // (-f out writes out007): the usage error that gives the fix, since a
 // prefix ending with a separator is almost always what was meant; none

@@ -142,6 +142,11 @@ TEST(CommandLine, RefusesBadUseInItsOwnWords) {
        "--into cat.fts is a FITS name, not --format csv: drop --format or change the name"},
       {{"--into", "cat.fits.txt", "1"},
        "--into cat.fits.txt: say --format fits or csv, or end the name with .fits or .csv"},
+      // Sky order is a FITS table's alone.
+      {{"--order", "sky", "1"}, "--order sky needs --into"},
+      {{"--order=sky", "--into", "cat.csv", "1"}, "--order sky makes a FITS table: cat.csv is CSV"},
+      {{"--order", "north", "--into", "cat.fits", "1"},
+       "option '--order' needs zone or sky, not 'north'"},
       {{"--quiet=yes", "1"}, "option '--quiet' takes no value"},
       {{"--q=", "1"}, "option '--quiet' takes no value"},
   };
@@ -150,6 +155,22 @@ TEST(CommandLine, RefusesBadUseInItsOwnWords) {
     EXPECT_EQ(line.what, command_line::action::usage_error) << shown(f.words);
     EXPECT_EQ(line.error, f.error) << shown(f.words);
   }
+}
+
+// Zone order by default, and --order zone wherever --into is or not;
+// sky order needs both roles of --columns, read after the line.
+TEST(CommandLine, OrderIsZoneUnlessSkyIsAskedWithTheRoles) {
+  EXPECT_EQ(parsed({"--into", "cat.fits", "1"}).settings.order, row_order::zone);
+  EXPECT_EQ(parsed({"--order", "zone", "1"}).what, command_line::action::convert);
+  command_line sky = parsed({"--ord", "sky", "--into", "cat.fits", "1"});
+  ASSERT_EQ(sky.what, command_line::action::convert) << sky.error;
+  EXPECT_EQ(sky.settings.order, row_order::sky);
+  const std::string needs_roles = "--order sky needs the ra and dec roles of --columns";
+  EXPECT_EQ(order_without_roles(sky.settings), needs_roles);
+  sky.settings.columns.ra_field = 1;
+  EXPECT_EQ(order_without_roles(sky.settings), needs_roles);
+  sky.settings.columns.dec_field = 2;
+  EXPECT_EQ(order_without_roles(sky.settings), std::nullopt);
 }
 
 TEST(CommandLine, IntoTakesTheFormatOfItsNameUnlessToldOne) {

@@ -47,6 +47,7 @@ int run_command_line(system_interface& system, const std::vector<std::string>& a
     line = parse_command_line(arguments, processors_available(), one_file);
     if (line.what == command_line::action::convert) {
       std::optional<std::string> error = read_columns_file(system, line.settings);
+      if (!error) error = order_without_roles(line.settings);
       if (!error) error = directory_without_separator(system, line.settings);
       if (error) {
         line.error = std::move(*error);

@@ -48,13 +48,14 @@ int run_into_table(system_interface& system, const batch_settings& settings,
   int exit_status = 1;
   {
     catalogue_table table(system, settings.into, settings.format, directory.open.get(),
-                          directory.part, !settings.no_sync, settings.columns.names);
+                          directory.part, !settings.no_sync, settings.columns.names,
+                          settings.order);
     status stop = table.begin(left_files);
     if (stop.ok()) stop = table.place_rows(tasks);
     if (stop.ok()) {
       for (zone_task& task : tasks) task.job.table_like = table.new_file();
       reporter.write_into(table);
-      convert_zones(system, settings, directory, tasks, reporter);
+      convert_zones(system, settings, directory, tasks, reporter, &table);
       doing_meanwhile ending("ending the run");
       reporter.erase_progress();
       reporter.end(tasks, report);

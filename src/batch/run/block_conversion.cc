@@ -10,6 +10,7 @@
 #include "batch/output/standard_output_destination.h"
 #include "batch/table/table_piece_destination.h"
 #include "batch/table/table_place_destination.h"
+#include "batch/table/table_run_destination.h"
 
 namespace {
 
@@ -121,6 +122,10 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
                               conversion_progress& progress) {
   if (settings.to_standard_output) {
     standard_output_destination to(system);
+    return convert_through(system, zone, job, to, blocks, settings, progress);
+  }
+  if (settings.into_table && settings.sorted_runs != nullptr) {
+    table_run_destination to(job, *settings.sorted_runs, settings.sort_key);
     return convert_through(system, zone, job, to, blocks, settings, progress);
   }
   if (settings.into_table && job.table != no_file) {

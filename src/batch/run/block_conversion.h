@@ -14,6 +14,7 @@
 
 #include "batch/output/output_format.h"
 #include "batch/report/progress.h"
+#include "batch/table/sorted_runs.h"
 #include "batch/zone/zone.h"
 #include "catalogue/star_record.h"
 #include "platform/owned_file.h"
@@ -51,6 +52,10 @@ struct converter_settings {
   bool into_table = false;
   // What the headers call the columns.
   const column_names* names = &default_column_names();
+  // Into a table in sky order: its scratch file of sorted runs, and where
+  // each row's key lies; else nullptr.
+  run_file* sorted_runs = nullptr;
+  row_key sort_key{};
 };
 
 // A zone file opened for reading, with its directory entry; or, when it

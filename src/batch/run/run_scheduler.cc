@@ -36,12 +36,14 @@ class scheduler {
  public:
   scheduler(system_interface& system, const batch_settings& settings,
             const converted_files_directory& directory, std::vector<zone_task>& tasks,
-            run_reporter& reporter)
+            run_reporter& reporter, catalogue_table* table)
       : system_(system),
         settings_(settings),
         directory_(directory),
         tasks_(tasks),
-        reporter_(reporter) {}
+        reporter_(reporter),
+        sorted_runs_(table != nullptr ? table->sorted_runs() : nullptr),
+        sort_key_(table != nullptr ? table->sort_key() : row_key{}) {}
 
   void run() {
     doing_meanwhile converting("converting the zones");
@@ -98,7 +100,7 @@ class scheduler {
         system_, task.job, blocks,
         {task.piece_slot != 0 ? task.piece_slot : slot, !settings_.no_sync, settings_.format,
          settings_.to_standard_output, directory_.open.get(), !settings_.into.empty(),
-         &settings_.columns.names},
+         &settings_.columns.names, sorted_runs_, sort_key_},
         reporter_.progress());
     task.status = status_of(task.result);
     if (task.result.stops_run) reporter_.stop_run();
@@ -219,6 +221,8 @@ class scheduler {
   const converted_files_directory& directory_;
   std::vector<zone_task>& tasks_;
   run_reporter& reporter_;
+  run_file* sorted_runs_;
+  row_key sort_key_;
 
   std::atomic<std::size_t> next_{0};
   std::mutex lock_;
@@ -233,6 +237,6 @@ class scheduler {
 
 void convert_zones(system_interface& system, const batch_settings& settings,
                    const converted_files_directory& directory, std::vector<zone_task>& tasks,
-                   run_reporter& reporter) {
-  scheduler(system, settings, directory, tasks, reporter).run();
+                   run_reporter& reporter, catalogue_table* table) {
+  scheduler(system, settings, directory, tasks, reporter, table).run();
 }

@@ -16,6 +16,7 @@
 // Converts every zone still to be converted, each in the directory opened
 // for the run, and hands every zone to the reporter in the order listed;
 // with --stdout, one after another, and none once standard output is lost.
+// Into a table in sky order, the table gives the zones its sorted runs.
 void convert_zones(system_interface& system, const batch_settings& settings,
                    const converted_files_directory& directory, std::vector<zone_task>& tasks,
-                   run_reporter& reporter);
+                   run_reporter& reporter, catalogue_table* table = nullptr);

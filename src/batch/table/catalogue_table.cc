@@ -5,15 +5,18 @@
 #include "batch/output/output_format.h"
 #include "batch/saying/protocol_failure.h"
 #include "batch/saying/unflushed_name.h"
+#include "batch/table/sky_table_end.h"
 #include "platform/interrupt.h"
 
 catalogue_table::catalogue_table(system_interface& system, std::string name, output_format format,
                                  file_id directory, std::string directory_part, bool flush,
-                                 const column_names& names)
+                                 const column_names& names, row_order order)
     : system_(system),
       name_(std::move(name)),
       format_(format),
       names_(names),
+      order_(order),
+      runs_(system),
       directory_(directory),
       directory_part_(std::move(directory_part)),
       flush_(flush),
@@ -46,17 +49,30 @@ status catalogue_table::begin(const std::vector<std::string>& left_files) {
   }
   // The header has the same size for every row count: written now for
   // none, and again at the end.
-  std::string start = format_entry(format_).many_zones_header(names_);
+  std::string start = order_ == row_order::sky ? fits_catalogue_header(0, 0, names_, order_)
+                                               : format_entry(format_).many_zones_header(names_);
   if (system_error error = system_.write_file(replacement_.new_file(), start.data(),
                                               static_cast<int32_t>(start.size()))) {
     return failed(error);
   }
   position_ = start.size();
+  if (order_ == row_order::sky) {
+    if (system_error error = runs_.make(directory_, name_)) return failed(error);
+  }
   drop_replaced_cache();
   return {};
 }
 
+row_key catalogue_table::sort_key() const { return {catalogue_row_size, catalogue_row_size - 8}; }
+
 status catalogue_table::place_rows(std::vector<zone_task>& tasks) {
+  if (order_ == row_order::sky) {
+    // No place of its own: the rows go into sorted runs.
+    for (std::size_t place = 0; place < tasks.size(); ++place) {
+      tasks[place].job.listed_place = static_cast<uint32_t>(place);
+    }
+    return {};
+  }
   if (format_ != output_format::fits) return {};
   std::vector<uint64_t> sizes(tasks.size(), 0);
   uint64_t rows = 0;
@@ -101,6 +117,13 @@ status catalogue_table::append(const zone_task& task) {
     if (task.job.table_at != position_) {
       return status::failure(name_ + ": a zone's rows out of their place");
     }
+  } else if (order_ == row_order::sky) {
+    // In the sorted runs: the table's rows are merged at its end.
+    index_.push_back(
+        {task.job.zone, 0, task.result.stars, task.job.zone_file_name, piece.zone_file_bytes});
+    rows_ += task.result.stars;
+    data_sum_.add_sum(piece.data_sum);
+    return {};
   } else if (piece.bytes > 0) {
     if (system_error error =
             system_.copy_file_data(piece.file, replacement_.new_file(), position_, piece.bytes)) {
@@ -117,7 +140,19 @@ status catalogue_table::append(const zone_task& task) {
 
 status catalogue_table::finish() {
   file_id file = replacement_.new_file();
-  if (format_ == output_format::fits) {
+  if (order_ == row_order::sky) {
+    if (status ended =
+            write_sky_table_end(system_, name_, runs_, sort_key(), file, rows_, names_, index_);
+        ended.failed()) {
+      return ended;
+    }
+    std::string header = fits_catalogue_header(rows_, data_sum_.value(), names_, order_);
+    if (system_error error =
+            system_.write_file_at(file, header.data(), static_cast<int32_t>(header.size()),
+                                  catalogue_layout_of(rows_, names_, order_).header_at)) {
+      return failed(error);
+    }
+  } else if (format_ == output_format::fits) {
     catalogue_layout layout = catalogue_layout_of(rows_, names_);
     std::string padding(layout.index_at - position_, '\0');
     std::string index = fits_zone_index(index_);

@@ -24,6 +24,11 @@
 // columns of a zone's table; ZONES, a row per zone: ZONE, FIRST_ROW (from
 // 1), ROWS, ZONE_FILE and ZONE_FILE_SIZE. CSV: a header line
 // ZONE,F1,...,F23, then every row.
+//
+// In sky order (a FITS table whose rows end with HPX29), each zone's rows
+// go into sorted runs in a scratch file without a name
+// (table_run_destination.h), merged at the end into the table
+// (sky_table_end.h), which then has a HEALPIX index after ZONES.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +38,7 @@
 #include <vector>
 
 #include "batch/output/output_format.h"
+#include "batch/table/sorted_runs.h"
 #include "batch/zone/zone.h"
 #include "catalogue/fits_table.h"
 #include "platform/converted_file_protocol.h"
@@ -62,7 +68,8 @@ class catalogue_table {
   // names has them.
   catalogue_table(system_interface& system, std::string name, output_format format,
                   file_id directory, std::string directory_part, bool flush,
-                  const column_names& names = default_column_names());
+                  const column_names& names = default_column_names(),
+                  row_order order = row_order::zone);
   catalogue_table(const catalogue_table&) = delete;
   catalogue_table& operator=(const catalogue_table&) = delete;
   ~catalogue_table();
@@ -91,6 +98,11 @@ class catalogue_table {
   table_end end(bool complete, std::vector<zone_task>& tasks);
   // The new file, open while the table is written.
   file_id new_file() const { return replacement_.new_file(); }
+  // In sky order, the scratch file of the sorted runs, from begin on;
+  // else nullptr.
+  run_file* sorted_runs() { return order_ == row_order::sky ? &runs_ : nullptr; }
+  // Where the rows' key, HPX29, lies: the last 8 bytes of each row.
+  row_key sort_key() const;
 
   uint64_t rows() const { return rows_; }
   std::size_t zones() const { return index_.size(); }
@@ -114,6 +126,8 @@ class catalogue_table {
   std::string name_;
   output_format format_;
   const column_names& names_;
+  row_order order_;
+  run_file runs_;
   file_id directory_;
   std::string directory_part_;
   bool flush_;

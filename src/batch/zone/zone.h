@@ -63,6 +63,9 @@ struct zone_job {
   // Into a catalogue table: its new file, whose permissions the zone's
   // piece takes (those of the table it replaces).
   file_id table_like = no_file;
+  // Into a table in sky order: the zone's place in the list, which orders
+  // rows of equal keys.
+  uint32_t listed_place = 0;
 };
 
 // A zone's rows for the catalogue table, written at their place in it
