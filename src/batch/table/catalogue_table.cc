@@ -49,8 +49,9 @@ status catalogue_table::begin(const std::vector<std::string>& left_files) {
   }
   // The header has the same size for every row count: written now for
   // none, and again at the end.
-  std::string start = order_ == row_order::sky ? fits_catalogue_header(0, 0, names_, order_)
-                                               : format_entry(format_).many_zones_header(names_);
+  std::string start = order_ == row_order::sky
+                          ? fits_primary_header() + fits_catalogue_header(0, 0, names_, order_)
+                          : format_entry(format_).many_zones_header(names_);
   if (system_error error = system_.write_file(replacement_.new_file(), start.data(),
                                               static_cast<int32_t>(start.size()))) {
     return failed(error);
