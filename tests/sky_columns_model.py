@@ -8,7 +8,9 @@ HPX29 equals healpy's nested ang2pix at nside 2^29 from the angles the
 program defines, and is -1, masked by TNULL, beyond +-90 degrees. The
 role fields' stored values are taken, not the corrected field 12.
 
-    sky_columns_model.py ZONECONV MAKE_ZONE
+The FITS header's COMMENT cards on HPX29 are the README's words.
+
+    sky_columns_model.py ZONECONV MAKE_ZONE README
 """
 import csv
 import io
@@ -28,7 +30,7 @@ import pandas
 from astropy.io import fits
 from astropy.table import Table
 
-program, make_zone = sys.argv[1:]
+program, make_zone, readme = sys.argv[1:]
 RECORD = struct.Struct("<iihbbbbbbhhiibbbbihhhbb")
 assert RECORD.size == 44
 CIRCLE, POLE = 1_296_000_000, 324_000_000
@@ -179,6 +181,9 @@ with tempfile.TemporaryDirectory() as work:
     said = " ".join(str(c) for c in header["COMMENT"])
     if not re.search(r"order 29.*NESTED.*-1 where the declination lies beyond", said):
         fail("cat.fits", f"its COMMENT cards do not say how HPX29 is made: {said!r}")
+    with open(readme, encoding="utf-8") as f:
+        if said not in " ".join(f.read().split()):
+            fail("README", f"it does not say, as the FITS header does: {said!r}")
 
 if failures:
     print("\n".join(failures))
