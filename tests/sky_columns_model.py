@@ -8,7 +8,8 @@ HPX29 equals healpy's nested ang2pix at nside 2^29 from the angles the
 program defines, and is -1, masked by TNULL, beyond +-90 degrees. The
 role fields' stored values are taken, not the corrected field 12.
 
-The FITS header's COMMENT cards on HPX29 are the README's words.
+Text lines stay as they are. The FITS header's COMMENT cards on HPX29
+are the README's words.
 
     sky_columns_model.py ZONECONV MAKE_ZONE README
 """
@@ -108,6 +109,14 @@ with tempfile.TemporaryDirectory() as work:
             cwd=work)
     piped = run(program, "-q", "-p", "in/", "-c", "--format", "csv", "--columns", "low", "1,2",
                 cwd=work)
+    # Text lines have no sky columns.
+    for described in (["--columns", "low"], []):
+        run(program, "-q", "-p", "in/", "-f", "text-" if described else "plain-", *described, "1",
+            cwd=work)
+    with open(os.path.join(work, "text-001"), "rb") as a, open(os.path.join(work, "plain-001"),
+                                                               "rb") as b:
+        if a.read() != b.read():
+            fail("text", "the roles change the text lines")
 
     def check(where, ra, dec, hpx29, zone):
         want_ra, want_dec = zip(*(expected_degrees(r, d) for r, d in zone_pairs[zone]))
