@@ -93,16 +93,16 @@ TEST(Conversion, AllocatesNothingPerRecord) {
   // allocation fewer for 10000 rows than for 1: there no more than one's.
   struct conversion_case {
     const char* name;
-    bool in_blocks;
     converter_settings settings;
+    bool in_blocks;
     bool header_with_row_count = false;
   };
   const conversion_case cases[] = {
-      {"dialogue", false, {}},
-      {"batch", true, {}},
-      {"batch, FITS", true, {.format = output_format::fits}, true},
-      {"batch, FITS with sky columns", true, {.format = output_format::fits, .names = &sky}, true},
-      {"batch, CSV with sky columns", true, {.format = output_format::csv, .names = &sky}},
+      {"dialogue", {}, false},
+      {"batch", {}, true},
+      {"batch, FITS", {.format = output_format::fits}, true, true},
+      {"batch, FITS with sky columns", {.format = output_format::fits, .names = &sky}, true, true},
+      {"batch, CSV with sky columns", {.format = output_format::csv, .names = &sky}, true},
   };
   for (const conversion_case& c : cases) {
     // A first conversion makes what is made once for the program.

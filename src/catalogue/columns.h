@@ -210,15 +210,15 @@ struct role_values {
 
 // How a derived column's value is held: a 32-bit or a 64-bit integer, or
 // a 64-bit float, whose bits the value's int64_t then holds.
-enum class derived_kind { int32, int64, float64 };
+enum class derived_kind : uint8_t { int32, int64, float64 };
 
 // Where a derived column stands in a row: before the 23 columns, or after
 // them.
-enum class derived_place { before_fields, after_fields };
+enum class derived_place : uint8_t { before_fields, after_fields };
 
 // When a row has a derived column: in a table of many zones, or whenever
 // the column description gives the roles ra and dec.
-enum class derived_presence { many_zones, sky_roles };
+enum class derived_presence : uint8_t { many_zones, sky_roles };
 
 // What a derived_column statement says of HPX29, a line each: a FITS
 // header's COMMENT cards, and the README's words.
@@ -243,9 +243,9 @@ struct derived_column {
   derived_presence presence;
   // False: the same for every row of a zone, so encoded once for it.
   bool varies_by_row;
-  int64_t (*value)(const row_origin& origin, const role_values& roles);
-  // The value that stands for none (FITS's TNULL), if the column has one.
+  // Whether a value stands for none (FITS's TNULL): null.
   bool has_null = false;
+  int64_t (*value)(const row_origin& origin, const role_values& roles);
   int64_t null = 0;
   // What the table's header says of the column, a line each; none when
   // empty.
