@@ -236,6 +236,8 @@ with tempfile.TemporaryDirectory() as work:
         with fits.open(path, checksum=True) as hdus:
             table = Table(hdus[1].data)
             got_units = {c.name: c.unit for c in hdus[1].columns if c.unit}
+            if any(hdu.verify_checksum() != 1 or hdu.verify_datasum() != 1 for hdu in hdus):
+                fail(named, "a checksum or datasum does not verify")
         by_cfitsio = fitsio.read(path, ext=1)
         if table.colnames != leading + names or list(by_cfitsio.dtype.names) != leading + names:
             fail(named, f"columns read as {table.colnames} and {by_cfitsio.dtype.names}")
