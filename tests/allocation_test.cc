@@ -54,8 +54,8 @@ struct zone_directory {
 };
 
 // Allocations made while converting a zone of `records` records, by the
-// dialogue's conversion or the batch conversion's.
-long allocations_converting(int records, bool in_blocks) {
+// dialogue's conversion or the batch conversion's with the settings.
+long allocations_converting(int records, bool in_blocks, const converter_settings& settings) {
   zone_directory dir;
   std::FILE* zone = std::fopen((dir.path + "/z001").c_str(), "wb");
   std::string bytes = worked_example_zone(records);
@@ -70,7 +70,8 @@ long allocations_converting(int records, bool in_blocks) {
   uint64_t stars = 0;
   if (in_blocks) {
     stars =
-        convert_zone_in_blocks(system, {zone_name, converted_name, {}}, blocks, {}, progress).stars;
+        convert_zone_in_blocks(system, {zone_name, converted_name, {}}, blocks, settings, progress)
+            .stars;
   } else {
     stars = static_cast<uint64_t>(convert_zone(system, zone_name, converted_name));
   }
@@ -83,11 +84,38 @@ TEST(Conversion, AllocatesNothingPerRecord) {
   long before = allocations.load();
   ::operator delete(::operator new(16));
   ASSERT_EQ(allocations.load() - before, 1) << "the count misses allocations";
-  for (bool in_blocks : {false, true}) {
-    long for_one = allocations_converting(1, in_blocks);
+  // The sky columns computed and put for every record, in both formats
+  // that have them.
+  column_names sky = default_column_names();
+  sky.ra_field = 1;
+  sky.dec_field = 2;
+  // A FITS file's header, written again with its row count, takes one
+  // allocation fewer for 10000 rows than for 1: there no more than one's.
+  struct conversion_case {
+    const char* name;
+    converter_settings settings;
+    bool in_blocks;
+    bool header_with_row_count = false;
+  };
+  const conversion_case cases[] = {
+      {"dialogue", {}, false},
+      {"batch", {}, true},
+      {"batch, FITS", {.format = output_format::fits}, true, true},
+      {"batch, FITS with sky columns", {.format = output_format::fits, .names = &sky}, true, true},
+      {"batch, CSV with sky columns", {.format = output_format::csv, .names = &sky}, true},
+  };
+  for (const conversion_case& c : cases) {
+    // A first conversion makes what is made once for the program.
+    (void)allocations_converting(1, c.in_blocks, c.settings);
+    long for_one = allocations_converting(1, c.in_blocks, c.settings);
     // 10000 records: three reads of blocks, three writes.
-    EXPECT_EQ(allocations_converting(10000, in_blocks), for_one)
-        << (in_blocks ? "batch" : "dialogue");
+    long for_many = allocations_converting(10000, c.in_blocks, c.settings);
+    if (c.header_with_row_count) {
+      EXPECT_LE(for_many, for_one) << c.name;
+      EXPECT_GE(for_many, for_one - 1) << c.name;
+    } else {
+      EXPECT_EQ(for_many, for_one) << c.name;
+    }
   }
 }
 

@@ -2096,7 +2096,8 @@ TEST(ColumnNames, DescribedNamesReachEveryHeaderAndNothingElse) {
   make_directories(dir);
   write_file(dir / "in/z001", worked_example_zone(3));
   // Units for every field: a header a block longer than the default one.
-  std::string description = "# field name unit role\n1 RAmas mas ra\n2 DEmas - dec\n";
+  // No roles: no sky columns.
+  std::string description = "# field name unit\n1 RAmas mas\n2 DEmas -\n";
   for (int field = 3; field <= 23; ++field) {
     description += field == 12 ? "12 PMRAc mas/yr\n"
                                : std::to_string(field) + " F" + std::to_string(field) + " ct\n";
@@ -2117,6 +2118,7 @@ TEST(ColumnNames, DescribedNamesReachEveryHeaderAndNothingElse) {
   std::string named_csv = read_file(dir / "out/named001.csv");
   EXPECT_EQ(named_csv.substr(0, names.size() + 1), names + ",");
   EXPECT_EQ(named_csv.substr(named_csv.find('\n')), plain_csv.substr(plain_csv.find('\n')));
+  EXPECT_TRUE(named_csv.substr(0, named_csv.find('\r')).ends_with(",F23")) << named_csv;
 
   std::string fits = read_file(dir / "out/named001.fits");
   EXPECT_EQ(fits_checksums_detail::value_of(fits, "TTYPE1").text, "RAmas");

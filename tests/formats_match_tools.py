@@ -209,9 +209,9 @@ with tempfile.TemporaryDirectory() as work:
             fail("odd names", f"ZONE_FILE read as {by_astropy} and {by_cfitsio}")
 
     # A column description: its names and units, as every tool reads them,
-    # over the same values as the default names; fitsverify finds the
-    # longer headers (a block more) sound, with the longest name and unit
-    # there are.
+    # over the same values as the default names, and the sky columns its
+    # roles give; fitsverify finds the longer headers (a block more) sound,
+    # with the longest name and unit there are.
     with open(os.path.join(work, "cols.txt"), "w") as description:
         description.write("1 RAmas mas ra\n2 DEmas - dec\n12 PMRAc mas/yr\n"
                           f"23 {'L' * 32} {'u' * 32}\n"
@@ -223,7 +223,9 @@ with tempfile.TemporaryDirectory() as work:
         "cols.txt", "1,4", cwd=work)
     names = ["RAmas", "DEmas"] + [f"F{n}" for n in range(3, 12)] + ["PMRAc"] + [
         f"F{n}" for n in range(13, 23)] + ["L" * 32]
-    units = {"RAmas": "mas", "PMRAc": "mas/yr", "L" * 32: "u" * 32} | {
+    # The roles ra and dec: RA, DEC and HPX29 after the 23 columns.
+    names += ["RA", "DEC", "HPX29"]
+    units = {"RAmas": "mas", "PMRAc": "mas/yr", "L" * 32: "u" * 32, "RA": "deg", "DEC": "deg"} | {
         f"F{n}": "ct" for n in [*range(3, 12), *range(13, 23)]}
     for named, plain, leading in (("named/001.fits", "out/001.fits", []),
                                   ("named.fits", "cat.fits", ["ZONE"])):
@@ -234,6 +236,8 @@ with tempfile.TemporaryDirectory() as work:
         with fits.open(path, checksum=True) as hdus:
             table = Table(hdus[1].data)
             got_units = {c.name: c.unit for c in hdus[1].columns if c.unit}
+            if any(hdu.verify_checksum() != 1 or hdu.verify_datasum() != 1 for hdu in hdus):
+                fail(named, "a checksum or datasum does not verify")
         by_cfitsio = fitsio.read(path, ext=1)
         if table.colnames != leading + names or list(by_cfitsio.dtype.names) != leading + names:
             fail(named, f"columns read as {table.colnames} and {by_cfitsio.dtype.names}")
@@ -245,6 +249,14 @@ with tempfile.TemporaryDirectory() as work:
         if any((numpy.asarray(table[a]) != numpy.asarray(default[b])).any()
                for a, b in zip(leading + names, default.colnames)):
             fail(named, f"values differ from {plain}'s")
+        kinds = [by_cfitsio[name].dtype.kind for name in ("RA", "DEC", "HPX29")]
+        if kinds != ["f", "f", "i"] or not numpy.array_equal(by_cfitsio["RA"], table["RA"]):
+            fail(named, f"RA, DEC, HPX29 read as {kinds}, or astropy's RA not fitsio's")
+        if shutil.which("stilts"):
+            counted = subprocess.run(["stilts", "tpipe", f"in={path}", "omode=count"],
+                                     capture_output=True, text=True)
+            if counted.stdout.split()[:2] != ["columns:", str(len(leading + names))]:
+                fail(named, f"STILTS reads it as {counted.stdout!r} {counted.stderr[-300:]}")
 
 if failures:
     print("\n".join(failures))

@@ -3,15 +3,21 @@
 // field n; the fields lie in the record in column order, each directly
 // after the one before. Every size, offset, width and range that the
 // decoder, the line formatters and their references use comes from here.
-// Below them, the derived columns that lead each row of a table of many
-// zones (ZONE), each computed from where its row comes from.
+// Below them, the derived columns: ZONE, leading each row of a table of
+// many zones, and RA, DEC and HPX29 after the 23 columns when the column
+// description gives the roles ra and dec.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "catalogue/healpix.h"
 
 // How a field is stored and what its column prints.
 enum class field_kind {
@@ -194,33 +200,135 @@ struct row_origin {
   uint64_t row = 0;
 };
 
-// How wide a derived column's value is: a 32-bit or a 64-bit integer.
-enum class derived_kind { int32, int64 };
+// The stored values of the record's fields that have the roles ra and dec
+// (--columns), as the record holds them: the right ascension before any
+// correction.
+struct role_values {
+  int32_t ra = 0;
+  int32_t dec = 0;
+};
 
-// A column that no field of the record holds, computed for each row; the
-// rows of a table of many zones start with these, in this order, before
-// the 23 columns. Every format writes them from here alone.
+// How a derived column's value is held: a 32-bit or a 64-bit integer, or
+// a 64-bit float, whose bits the value's int64_t then holds.
+enum class derived_kind : uint8_t { int32, int64, float64 };
+
+// Where a derived column stands in a row: before the 23 columns, or after
+// them.
+enum class derived_place : uint8_t { before_fields, after_fields };
+
+// When a row has a derived column: in a table of many zones, or whenever
+// the column description gives the roles ra and dec.
+enum class derived_presence : uint8_t { many_zones, sky_roles };
+
+// What a derived_column statement says of HPX29, a line each: a FITS
+// header's COMMENT cards, and the README's words.
+inline constexpr const char* healpix_statement[] = {
+    "HPX29 is the HEALPix pixel index of order 29 (NSIDE 2^29), NESTED",
+    "scheme, of the star's position: theta = (90 - DEC) * (pi/180) and",
+    "phi = RA * (pi/180) in radians, from the double values of the DEC and",
+    "RA columns (each step one double operation, pi/180 the double nearest",
+    "to it); HPX29 is -1 where the declination lies beyond +-90 degrees.",
+};
+
+// A column that no field of the record holds, computed for each row from
+// where it comes from and the record's stored values at the role fields.
+// Every format writes the derived columns from here alone, in this order:
+// those before the 23 columns, then those after them.
 struct derived_column {
   const char* name;     // in every format's header: FITS's TTYPE
   const char* comment;  // the FITS TCOMM, at most 68 characters
+  const char* unit;     // the FITS TUNIT; "" for none
   derived_kind kind;
+  derived_place place;
+  derived_presence presence;
   // False: the same for every row of a zone, so encoded once for it.
   bool varies_by_row;
-  int64_t (*value)(const row_origin& origin);
+  // Whether a value stands for none (FITS's TNULL): null.
+  bool has_null = false;
+  int64_t (*value)(const row_origin& origin, const role_values& roles);
+  int64_t null = 0;
+  // What the table's header says of the column, a line each; none when
+  // empty.
+  std::span<const char* const> statement{};
 };
+
+// A column after the 23 columns that rows have with the roles ra and dec,
+// computed for each.
+constexpr derived_column sky_column(const char* name, const char* comment, const char* unit,
+                                    derived_kind kind,
+                                    int64_t (*value)(const row_origin&, const role_values&)) {
+  return {.name = name,
+          .comment = comment,
+          .unit = unit,
+          .kind = kind,
+          .place = derived_place::after_fields,
+          .presence = derived_presence::sky_roles,
+          .varies_by_row = true,
+          .value = value};
+}
+
+// The column with a value that stands for none, and what the header says
+// of it.
+constexpr derived_column with_null(derived_column c, int64_t null,
+                                   std::span<const char* const> statement) {
+  c.has_null = true;
+  c.null = null;
+  c.statement = statement;
+  return c;
+}
 
 inline constexpr derived_column derived_columns[] = {
     {.name = "ZONE",
      .comment = "the zone of the star",
+     .unit = "",
      .kind = derived_kind::int32,
+     .place = derived_place::before_fields,
+     .presence = derived_presence::many_zones,
      .varies_by_row = false,
-     .value = [](const row_origin& origin) -> int64_t { return origin.zone; }},
+     .value = [](const row_origin& origin, const role_values&) -> int64_t { return origin.zone; }},
+    sky_column("RA", "right ascension: the ra field's stored mas mod 360 deg", "deg",
+               derived_kind::float64,
+               [](const row_origin&, const role_values& roles) -> int64_t {
+                 return std::bit_cast<int64_t>(right_ascension_degrees(roles.ra));
+               }),
+    sky_column("DEC", "declination: the dec field's stored mas / 3600000", "deg",
+               derived_kind::float64,
+               [](const row_origin&, const role_values& roles) -> int64_t {
+                 return std::bit_cast<int64_t>(declination_degrees(roles.dec));
+               }),
+    with_null(sky_column("HPX29", "HEALPix NESTED index, order 29, of (RA, DEC) (COMMENT)", "",
+                         derived_kind::int64,
+                         [](const row_origin&, const role_values& roles) -> int64_t {
+                           return nested_index_29(roles.ra, roles.dec);
+                         }),
+              no_healpix_index, healpix_statement),
 };
 
+// Whether rows have the column: rows of a table of many zones or not,
+// with the roles ra and dec given or not.
+constexpr bool is_present(const derived_column& c, bool many_zones, bool sky) {
+  return c.presence == derived_presence::many_zones ? many_zones : sky;
+}
+
+// The place of a column in derived_columns, by its name.
+constexpr std::size_t derived_column_named(std::string_view name) {
+  std::size_t at = 0;
+  while (at < std::size(derived_columns) && derived_columns[at].name != name) ++at;
+  return at;
+}
+
 // The characters of a derived column's widest value, its minus sign
-// included.
+// included: a float64 one the shortest text that reads back to it.
 constexpr int widest_derived_text(derived_kind kind) {
-  return kind == derived_kind::int32 ? 11 : 20;
+  switch (kind) {
+    case derived_kind::int32:
+      return 11;
+    case derived_kind::int64:
+      return 20;
+    case derived_kind::float64:
+      return 24;  // -1.2345678901234567e-308
+  }
+  return 0;
 }
 
 static_assert(columns[declination_field - 1].kind == field_kind::int32);

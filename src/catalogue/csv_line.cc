@@ -91,20 +91,33 @@ csv_line format_csv_line(const star_record& record) {
   return line;
 }
 
-std::string csv_header(const column_names& names) {
-  std::string header;
-  for (const std::string& name : names.name) {
-    if (!header.empty()) header += ',';
-    header += name;
+namespace {
+
+// The names of the derived columns the lines have at the place, each with
+// a comma after it.
+std::string derived_names(derived_place place, bool many_zones, const column_names& names) {
+  std::string listed;
+  for (const derived_column& c : derived_columns) {
+    if (c.place != place || !is_present(c, many_zones, names.has_sky_columns())) continue;
+    listed += c.name;
+    listed += ',';
   }
+  return listed;
+}
+
+std::string header_of(bool many_zones, const column_names& names) {
+  std::string header = derived_names(derived_place::before_fields, many_zones, names);
+  for (std::size_t at = 0; at < names.name.size(); ++at) {
+    if (at > 0) header += ',';
+    header += names.name[at];
+  }
+  std::string after = derived_names(derived_place::after_fields, many_zones, names);
+  if (!after.empty()) header += ',' + after.substr(0, after.size() - 1);
   return header;
 }
 
-std::string catalogue_csv_header(const column_names& names) {
-  std::string header;
-  for (const derived_column& c : derived_columns) {
-    header += c.name;
-    header += ',';
-  }
-  return header + csv_header(names);
-}
+}  // namespace
+
+std::string csv_header(const column_names& names) { return header_of(false, names); }
+
+std::string catalogue_csv_header(const column_names& names) { return header_of(true, names); }

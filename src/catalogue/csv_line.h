@@ -4,6 +4,8 @@
 // or as column_names has them.
 #pragma once
 
+#include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,21 +32,29 @@ struct csv_line {
 
 csv_line format_csv_line(const star_record& record);
 
-// The columns' names, "F1,F2,...,F23" by default, without line end.
+// The columns' names, "F1,F2,...,F23" by default, without line end;
+// ",RA,DEC,HPX29" after them when names gives the roles ra and dec.
 std::string csv_header(const column_names& names = default_column_names());
 
 // "ZONE,F1,...,F23": the catalogue of many zones, each line its derived
-// columns (columns.h) first.
+// columns (columns.h) before the 23 columns first, those after them last.
 std::string catalogue_csv_header(const column_names& names = default_column_names());
 
-// A derived column's value in a row (derived_cells.h): in plain decimal,
-// and a comma after it.
+// A derived column's value in a row (derived_cells.h), and a comma after
+// it: an integer in plain decimal, a float64 in the shortest text that
+// reads back to the same double.
 struct csv_cells {
   // The most bytes a value of the kind takes, its comma included.
   static constexpr int32_t cell_room(derived_kind kind) { return widest_derived_text(kind) + 1; }
 
   // The value at out; the place after its comma.
-  static char* put_cell(char* out, derived_kind /*kind*/, int64_t value) {
+  static char* put_cell(char* out, derived_kind kind, int64_t value) {
+    if (kind == derived_kind::float64) {
+      char* end =
+          std::to_chars(out, out + widest_derived_text(kind), std::bit_cast<double>(value)).ptr;
+      *end = ',';
+      return end + 1;
+    }
     uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     *out = '-';

@@ -267,16 +267,69 @@ void put_big_endian_64(unsigned char* out, uint64_t value) {
   for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(value >> (8 * (7 - k)));
 }
 
+const char* fits_form(derived_kind kind) {
+  switch (kind) {
+    case derived_kind::int32:
+      return "1J";
+    case derived_kind::int64:
+      return "1K";
+    case derived_kind::float64:
+      return "1D";
+  }
+  return "";
+}
+
+// The cards of the derived columns the rows have at the place, numbered
+// on from n.
+void add_derived_columns(cards& header, derived_place place, bool many_zones, bool sky, int& n) {
+  for (const derived_column& c : derived_columns) {
+    if (c.place != place || !is_present(c, many_zones, sky)) continue;
+    header.string(numbered("TTYPE", ++n), c.name);
+    header.string(numbered("TFORM", n), fits_form(c.kind));
+    if (*c.unit != '\0') header.string(numbered("TUNIT", n), c.unit);
+    if (c.has_null) header.number(numbered("TNULL", n), c.null);
+    header.string(numbered("TCOMM", n), c.comment);
+  }
+}
+
+// The table's start and every column's cards: the derived columns before
+// the star columns, these, then those after them.
+void add_columns(cards& header, bool many_zones, uint64_t rows, const column_names& names) {
+  const bool sky = names.has_sky_columns();
+  int fields = static_cast<int>(columns.size());
+  for (const derived_column& c : derived_columns) fields += is_present(c, many_zones, sky) ? 1 : 0;
+  add_table_start(header, fits_row_size_with(many_zones, sky), rows, "stars",
+                  static_cast<std::size_t>(fields));
+  int n = 0;
+  add_derived_columns(header, derived_place::before_fields, many_zones, sky, n);
+  add_star_columns(header, n + 1, names);
+  n += static_cast<int>(columns.size());
+  add_derived_columns(header, derived_place::after_fields, many_zones, sky, n);
+}
+
+// Each line of a statement fits its COMMENT card.
+static_assert(std::ranges::all_of(derived_columns, [](const derived_column& c) {
+  return std::ranges::all_of(c.statement,
+                             [](std::string_view line) { return line.size() <= history_room; });
+}));
+
+// What the header says of the derived columns the rows have.
+void add_statements(cards& header, bool many_zones, const column_names& names) {
+  for (const derived_column& c : derived_columns) {
+    if (!is_present(c, many_zones, names.has_sky_columns())) continue;
+    for (const char* line : c.statement) header.add("COMMENT " + std::string(line));
+  }
+}
 }  // namespace
 
 std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum,
                               const column_names& names) {
   cards header;
-  add_table_start(header, fits_row_size, rows, "stars", columns.size());
-  add_star_columns(header, 1, names);
+  add_columns(header, false, rows, names);
   header.string("EXTNAME", "ZONE");
   header.number("ZONE", zone, "zone number");
   add_history(header);
+  add_statements(header, false, names);
   add_checksum_cards(header, data_sum);
   return with_checksum(header.finish(), data_sum);
 }
@@ -284,18 +337,11 @@ std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum,
 std::string fits_catalogue_header(uint64_t rows, uint32_t data_sum, const column_names& names,
                                   row_order order) {
   cards header;
-  constexpr int derived = static_cast<int>(std::size(derived_columns));
-  add_table_start(header, catalogue_row_size, rows, "stars", columns.size() + derived);
-  int n = 0;
-  for (const derived_column& c : derived_columns) {
-    header.string(numbered("TTYPE", ++n), c.name);
-    header.string(numbered("TFORM", n), c.kind == derived_kind::int32 ? "1J" : "1K");
-    header.string(numbered("TCOMM", n), c.comment);
-  }
-  add_star_columns(header, derived + 1, names);
+  add_columns(header, true, rows, names);
   header.string("EXTNAME", "CATALOGUE");
   if (order == row_order::sky) header.string("ROWORDER", "HPX29", "rows ascending by HPX29");
   add_history(header);
+  add_statements(header, true, names);
   add_checksum_cards(header, data_sum);
   return with_checksum(header.finish(), data_sum);
 }
@@ -408,6 +454,6 @@ std::string fits_healpix_index(int order, uint64_t no_pixel,
 catalogue_layout catalogue_layout_of(uint64_t rows, const column_names& names, row_order order) {
   uint64_t header_size = fits_catalogue_header(0, 0, names, order).size();
   uint64_t data_at = fits_block_size + header_size;
-  uint64_t data = rows * catalogue_row_size;
+  uint64_t data = rows * fits_row_size_of(true, names);
   return {fits_block_size, data_at, data_at + data + fits_padding(data)};
 }

@@ -67,8 +67,9 @@ std::string fits_table_header(int32_t zone, uint64_t rows, uint32_t data_sum,
 // The zero bytes that pad data of this many bytes to a whole block.
 std::size_t fits_padding(uint64_t data_bytes);
 
-// A derived column's value in a row (derived_cells.h): a 32-bit (1J) or
-// 64-bit (1K) big-endian integer.
+// A derived column's value in a row (derived_cells.h), big-endian: a
+// 32-bit (1J) or 64-bit (1K) integer, or a 64-bit float (1D), whose bits
+// the value holds.
 constexpr int fits_cell_size(derived_kind kind) { return kind == derived_kind::int32 ? 4 : 8; }
 
 struct fits_cells {
@@ -83,18 +84,48 @@ struct fits_cells {
   }
 };
 
-// The catalogue table of many zones (EXTNAME CATALOGUE): the derived
-// columns (ZONE, 1J), then the star columns as in a zone's table.
-constexpr std::size_t catalogue_row_size = [] {
+// The bytes of a row: in a table of many zones or a zone's own, with the
+// roles ra and dec given or not; after its 23 columns a row has RA, DEC
+// and HPX29 (1D, 1D, 1K) when the roles are given, HPX29 its last 8 bytes.
+constexpr std::size_t fits_row_size_with(bool many_zones, bool sky) {
   std::size_t size = fits_row_size;
   for (const derived_column& c : derived_columns) {
-    size += static_cast<std::size_t>(fits_cell_size(c.kind));
+    if (is_present(c, many_zones, sky)) size += static_cast<std::size_t>(fits_cell_size(c.kind));
   }
   return size;
-}();
+}
+inline std::size_t fits_row_size_of(bool many_zones, const column_names& names) {
+  return fits_row_size_with(many_zones, names.has_sky_columns());
+}
+
+// Where a derived column's cell starts in such a row, for a column the
+// row has: derived_columns[derived_column_named("HPX29")] at the row's
+// size less 8.
+constexpr std::size_t fits_cell_offset(std::size_t derived_at, bool many_zones, bool sky) {
+  const bool after_fields = derived_columns[derived_at].place == derived_place::after_fields;
+  std::size_t offset = after_fields ? fits_row_size : 0;
+  for (std::size_t at = 0; at < std::size(derived_columns); ++at) {
+    const derived_column& c = derived_columns[at];
+    bool earlier = c.place == derived_place::before_fields ? after_fields || at < derived_at
+                                                           : after_fields && at < derived_at;
+    if (earlier && is_present(c, many_zones, sky)) {
+      offset += static_cast<std::size_t>(fits_cell_size(c.kind));
+    }
+  }
+  return offset;
+}
+
+// The catalogue table of many zones (EXTNAME CATALOGUE): the derived
+// columns before the star columns (ZONE, 1J), the star columns as in a
+// zone's table, then those after them.
+constexpr std::size_t catalogue_row_size = fits_row_size_with(true, false);
 // Each zone's rows fill whole words, so that the sums of zones written
 // apart add up to the sum of the data.
-static_assert(catalogue_row_size % 4 == 0);
+static_assert(catalogue_row_size % 4 == 0 && fits_row_size_with(true, true) % 4 == 0);
+static_assert(fits_cell_offset(derived_column_named("HPX29"), true, true) ==
+                  fits_row_size_with(true, true) - 8 &&
+              fits_cell_offset(derived_column_named("HPX29"), false, true) ==
+                  fits_row_size_with(false, true) - 8);
 
 // The order of the catalogue's rows: by zone, in the order listed, or
 // ascending by HPX29 (ties in the order listed, then the zone's order),

@@ -1,6 +1,8 @@
 #include "catalogue/fits_table.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,7 +105,10 @@ TEST(FitsTable, HeadersCallTheColumnsAsTheNamesSay) {
   EXPECT_EQ(card_starting(zone, "TTYPE1 ").substr(0, 20), "TTYPE1  = 'C1      '");
   EXPECT_EQ(card_starting(zone, "TUNIT1 ").substr(0, 20), "TUNIT1  = 'u1      '");
   auto key = [](const char* name, std::size_t column) {
-    std::string text = name + std::to_string(column + std::size(derived_columns));
+    constexpr auto before = std::ranges::count_if(derived_columns, [](const derived_column& c) {
+      return c.place == derived_place::before_fields && is_present(c, true, false);
+    });
+    std::string text = name + std::to_string(column + static_cast<std::size_t>(before));
     text.resize(8, ' ');
     return text;
   };
@@ -116,6 +121,59 @@ TEST(FitsTable, HeadersCallTheColumnsAsTheNamesSay) {
   EXPECT_EQ(card_starting(zone, "TUNIT23").substr(0, 20), "TUNIT23 = 'u23     '");
   EXPECT_EQ(card_starting(zone, "TUNIT2 "), "");  // no unit, no card
   EXPECT_EQ(card_starting(zone, "TFORM2 ").substr(0, 20), "TFORM2  = '1J      '");
+}
+
+// With the roles ra and dec, RA, DEC and HPX29 follow the star columns of
+// both tables, HPX29 null at -1, and the header says how HPX29 is made;
+// without them, no header has them.
+TEST(FitsTable, SkyColumnsFollowTheStarColumnsWithTheRoles) {
+  column_names sky = default_column_names();
+  sky.ra_field = 12;
+  sky.dec_field = 2;
+  struct header_case {
+    std::string header;
+    int first;  // RA's column number
+    const char* row_bytes;
+  };
+  const header_case cases[] = {
+      {fits_table_header(7, 0, 0, sky), 24, "80"},
+      {fits_catalogue_header(0, 0, sky), 25, "84"},
+  };
+  for (const header_case& c : cases) {
+    auto card = [&](const char* key, int column) {
+      std::string text = key + std::to_string(column);
+      text.resize(8, ' ');
+      std::string whole = card_starting(c.header, text);
+      return whole.substr(0, whole.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(c.header.size() % fits_block_size, 0u);
+    EXPECT_EQ(checksum_of(c.header), 0xFFFFFFFFu);
+    EXPECT_EQ(card_starting(c.header, "NAXIS1 ").substr(0, 30),
+              "NAXIS1  = " + std::string(20 - std::strlen(c.row_bytes), ' ') + c.row_bytes);
+    EXPECT_EQ(card_starting(c.header, "TFIELDS").substr(28, 2), std::to_string(c.first + 2));
+    const int n = c.first;
+    EXPECT_EQ(card("TTYPE", n), "TTYPE" + std::to_string(n) + " = 'RA      '");
+    EXPECT_EQ(card("TFORM", n), "TFORM" + std::to_string(n) + " = '1D      '");
+    EXPECT_EQ(card("TUNIT", n), "TUNIT" + std::to_string(n) + " = 'deg     '");
+    EXPECT_EQ(card("TTYPE", n + 1), "TTYPE" + std::to_string(n + 1) + " = 'DEC     '");
+    EXPECT_EQ(card("TFORM", n + 1), "TFORM" + std::to_string(n + 1) + " = '1D      '");
+    EXPECT_EQ(card("TUNIT", n + 1), "TUNIT" + std::to_string(n + 1) + " = 'deg     '");
+    EXPECT_EQ(card("TTYPE", n + 2), "TTYPE" + std::to_string(n + 2) + " = 'HPX29   '");
+    EXPECT_EQ(card("TFORM", n + 2), "TFORM" + std::to_string(n + 2) + " = '1K      '");
+    EXPECT_EQ(card("TNULL", n + 2), "TNULL" + std::to_string(n + 2) + " =                   -1");
+    EXPECT_EQ(card("TUNIT", n + 2), "");
+    EXPECT_EQ(card("TNULL", n), "");
+    EXPECT_NE(card("TCOMM", n), "");
+    for (const char* line : healpix_statement) {
+      EXPECT_NE(c.header.find("COMMENT " + std::string(line)), std::string::npos) << line;
+    }
+  }
+  for (const std::string& plain :
+       {fits_table_header(7, 0, 0), fits_catalogue_header(0, 0, default_column_names())}) {
+    EXPECT_EQ(plain.find("HPX29"), std::string::npos);
+  }
+  EXPECT_EQ(catalogue_layout_of(10, sky).index_at - catalogue_layout_of(10, sky).data_at,
+            fits_block_size);  // 840 bytes of rows, padded
 }
 
 // A value cut off at the card's end loses its closing quote or its last

@@ -43,12 +43,18 @@ constexpr double south_polar_theta = 3.14159 - 0.01;
 
 }  // namespace
 
-healpix_angles healpix_angles_of(int32_t ra_mas, int32_t dec_mas) {
+double right_ascension_degrees(int32_t ra_mas) {
   constexpr int64_t circle_mas = 1296000000;
   int64_t ra_reduced = ra_mas % circle_mas;
   if (ra_reduced < 0) ra_reduced += circle_mas;
-  const double ra = static_cast<double>(ra_reduced) / 3600000.0;
-  const double dec = static_cast<double>(dec_mas) / 3600000.0;
+  return static_cast<double>(ra_reduced) / 3600000.0;
+}
+
+double declination_degrees(int32_t dec_mas) { return static_cast<double>(dec_mas) / 3600000.0; }
+
+healpix_angles healpix_angles_of(int32_t ra_mas, int32_t dec_mas) {
+  const double ra = right_ascension_degrees(ra_mas);
+  const double dec = declination_degrees(dec_mas);
   return {(90.0 - dec) * radians_per_degree, ra * radians_per_degree};
 }
 

@@ -19,6 +19,12 @@ struct healpix_angles {
   double phi;
 };
 
+// RA and DEC in degrees from the stored milliarcseconds, each one double
+// operation after the integers: RA reduced into [0, 1296000000) mas as an
+// integer, then / 3600000.0; DEC / 3600000.0 as it is.
+double right_ascension_degrees(int32_t ra_mas);
+double declination_degrees(int32_t dec_mas);
+
 // From the stored milliarcseconds, each step one double operation:
 // RA reduced into [0, 1296000000) mas as an integer, then RA = mas /
 // 3600000.0 and DEC = mas / 3600000.0 in degrees; theta = (90.0 - DEC) *

@@ -47,3 +47,12 @@ star_record decode_star_record(const unsigned char (&bytes)[star_record_size]) {
   std::memcpy(&record, bytes, sizeof record);
   return record;
 }
+
+field_reader stored_field_reader(int field) {
+  static constexpr auto readers = []<std::size_t... i>(std::index_sequence<i...>) {
+    return std::array<field_reader, sizeof...(i)>{
+        [](const star_record& r) -> int32_t { return stored_value<i>(r); }...};
+  }
+  (std::make_index_sequence<columns.size()>());
+  return readers[static_cast<std::size_t>(field - 1)];
+}

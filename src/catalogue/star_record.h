@@ -81,3 +81,9 @@ constexpr int32_t printed_value(const star_record& r) {
 
 // Every byte pattern is a star record.
 star_record decode_star_record(const unsigned char (&bytes)[star_record_size]);
+
+// Reads one field's stored value, widened to 32 bits: a field chosen when
+// the program runs (a role's, --columns), read for every record.
+using field_reader = int32_t (*)(const star_record& record);
+// The reader of field (1 to 23).
+field_reader stored_field_reader(int field);

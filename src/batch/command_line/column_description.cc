@@ -8,10 +8,6 @@
 
 namespace {
 
-// Names kept for the derived columns besides those columns.h has now:
-// the sky's coordinates in degrees and the HEALPix index to come.
-constexpr std::array<std::string_view, 3> reserved_names{"RA", "DEC", "HPX29"};
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -34,9 +30,6 @@ bool well_formed_name(std::string_view name) {
 std::optional<std::string_view> derived_name_like(std::string_view name) {
   for (const derived_column& c : derived_columns) {
     if (same_name(name, c.name)) return std::string_view(c.name);
-  }
-  for (std::string_view reserved : reserved_names) {
-    if (same_name(name, reserved)) return reserved;
   }
   return std::nullopt;
 }
@@ -124,8 +117,8 @@ class description_reader {
         }
       }
     }
-    if ((made_.ra_field == 0) != (made_.dec_field == 0)) {
-      bool ra = made_.ra_field != 0;
+    if ((made_.names.ra_field == 0) != (made_.names.dec_field == 0)) {
+      bool ra = made_.names.ra_field != 0;
       line_number = ra ? ra_line_ : dec_line_;
       return ra ? "role ra without a field of role dec" : "role dec without a field of role ra";
     }
@@ -167,7 +160,7 @@ class description_reader {
   std::string take_role(std::string_view role, int field, int line_number) {
     bool ra = role == "ra";
     if (!ra && role != "dec") return "role " + quoted(role) + " is not ra or dec";
-    int& holder = ra ? made_.ra_field : made_.dec_field;
+    int& holder = ra ? made_.names.ra_field : made_.names.dec_field;
     int& line = ra ? ra_line_ : dec_line_;
     if (holder != 0) {
       return "role " + std::string(role) + " is given already, to field " + std::to_string(holder) +

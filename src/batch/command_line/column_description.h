@@ -17,11 +17,9 @@
 #include "platform/system.h"
 
 struct column_description {
+  // With the fields that hold the right ascension and the declination
+  // (names.ra_field, names.dec_field).
   column_names names = default_column_names();
-  // The fields that hold the right ascension and the declination; 0 when
-  // no field has the role.
-  int ra_field = 0;
-  int dec_field = 0;
 };
 
 // The most characters of a name or of a unit. A TTYPE or TUNIT card holds

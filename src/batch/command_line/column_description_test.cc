@@ -31,15 +31,15 @@ TEST(ColumnDescription, NamesTheFieldsItDescribesAndLeavesTheOthers) {
   EXPECT_EQ(d.names.name[3], "x_9");
   EXPECT_EQ(d.names.name[4], "F5");
   EXPECT_EQ(d.names.unit[4], "");
-  EXPECT_EQ(d.ra_field, 1);
-  EXPECT_EQ(d.dec_field, 2);
+  EXPECT_EQ(d.names.ra_field, 1);
+  EXPECT_EQ(d.names.dec_field, 2);
 
   // Field 2 keeps mas unless its line says otherwise; "-" takes it away.
   EXPECT_EQ(described("").names.unit[1], "mas");
   EXPECT_EQ(described("# nothing but a comment\n").names.name[22], "F23");
   EXPECT_EQ(described("2 DE -").names.unit[1], "");
   EXPECT_EQ(described("1 A deg").names.unit[1], "mas");
-  EXPECT_EQ(described("1 A deg").ra_field, 0);
+  EXPECT_EQ(described("1 A deg").names.ra_field, 0);
 
   std::string longest(most_name_characters, 'u');
   longest[0] = 'N';

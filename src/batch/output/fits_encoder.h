@@ -1,8 +1,9 @@
 // The FITS format (catalogue/fits_table.h): the empty primary HDU and the
 // table's header for a row count not yet known, the rows, the padding of
 // the last block; then the header is written again in its place with the
-// row count and checksums. A row of many zones has its derived columns first, in
-// the catalogue table's header (fits_catalogue_header).
+// row count and checksums. A row of many zones has its derived columns
+// first, in the catalogue table's header (fits_catalogue_header); with the
+// roles ra and dec, every row the sky columns last.
 #pragma once
 
 #include <array>
@@ -29,7 +30,7 @@ struct fits_encoder {
   }
 
   static void end_file(record_output& out, uint64_t rows) {
-    std::size_t padding = fits_padding(rows * fits_row_size);
+    std::size_t padding = fits_padding(rows * fits_row_size_of(false, out.names()));
     char* at = out.place_for(static_cast<int32_t>(padding));
     std::memset(at, 0, padding);
     out.put_until(at + padding);
@@ -50,12 +51,17 @@ struct fits_encoder {
   // How a row of many zones holds a derived column's value.
   using cells = fits_cells;
 
-  static void put(record_output& out, const star_record& record) {
+  template <bool sky>
+  static void put(record_output& out, const star_record& record, const role_values& roles) {
+    using cells_room = record_output::row_cells;
     constexpr auto room = static_cast<int32_t>(fits_row_size);
-    constexpr int32_t derived = record_output::row_cells::room<cells>();
-    char* at = out.place_for(room + (out.zone_rows() ? derived : 0));
-    if (out.zone_rows()) at = out.zone_cells().put<cells>(at);
+    constexpr int32_t before = cells_room::room<cells>(derived_place::before_fields, true, sky);
+    constexpr int32_t after = cells_room::room<cells>(derived_place::after_fields, true, sky);
+    const bool many_zones = out.zone_rows();
+    char* at = out.place_for(room + (many_zones ? before : 0) + after);
+    at = out.zone_cells().put_before<cells, sky>(at, many_zones, roles);
     put_fits_row(record, reinterpret_cast<unsigned char*>(at));
-    out.put_until(at + fits_row_size);
+    at = out.zone_cells().put_after<cells, sky>(at + fits_row_size, many_zones, roles);
+    out.put_until(at);
   }
 };

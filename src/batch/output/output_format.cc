@@ -15,15 +15,18 @@
 namespace {
 
 // The record loop of a format: each record decoded, corrected and put,
-// with the encoder's put inlined.
-template <typename encoder>
+// with the encoder's put inlined; with the sky columns, the role fields'
+// stored values taken before the correction.
+template <typename encoder, bool sky>
 void put_records_as(record_output& out, const char* bytes, int32_t count) {
   for (int32_t at = 0; at < count * star_record_size; at += star_record_size) {
     unsigned char record_bytes[star_record_size];
     std::memcpy(record_bytes, bytes + at, star_record_size);
     star_record record = decode_star_record(record_bytes);
+    role_values roles;
+    if constexpr (sky) roles = out.roles_of(record);
     correct_star_record(record);
-    out.put<encoder>(record);
+    out.put<encoder, sky>(record, roles);
   }
 }
 
@@ -35,12 +38,14 @@ constexpr output_format_entry entry_of() {
                             .extension = encoder::extension,
                             .table_endings = encoder::table_endings,
                             .begin = &encoder::begin,
-                            .put_records = &put_records_as<encoder>};
+                            .put_records = &put_records_as<encoder, false>,
+                            .put_records_with_sky = &put_records_as<encoder, false>};
   if constexpr (requires { &encoder::end_file; }) entry.end_file = &encoder::end_file;
   if constexpr (requires { &encoder::begin_zone_rows; }) {
     entry.begin_zone_rows = &encoder::begin_zone_rows;
   }
   if constexpr (requires { &encoder::many_zones_header; }) {
+    entry.put_records_with_sky = &put_records_as<encoder, true>;
     entry.put_cell = &encoder::cells::put_cell;
     entry.many_zones_header = &encoder::many_zones_header;
   }

@@ -35,12 +35,15 @@ struct output_format_entry {
   // only with_header).
   void (*begin)(record_output& out, bool with_header);
   // The zone's records, count whole ones at bytes, decoded, corrected and
-  // put: the record loop, instantiated for the format.
+  // put: the record loop, instantiated for the format; and the one for
+  // rows that end with the sky columns (the roles ra and dec given),
+  // which a format without derived columns has as the other.
   void (*put_records)(record_output& out, const char* bytes, int32_t count);
+  void (*put_records_with_sky)(record_output& out, const char* bytes, int32_t count);
   // What ends a zone's own file of rows rows (after its records); nullptr
   // for nothing.
   void (*end_file)(record_output& out, uint64_t rows) = nullptr;
-  // Rows of many zones, each led by the derived columns
+  // Rows of many zones, each led by its derived columns
   // (catalogue/columns.h): what comes first in a zone's part (nullptr for
   // nothing), ...
   void (*begin_zone_rows)(record_output& out) = nullptr;

@@ -8,7 +8,8 @@
 // whose header is written again once the rows are counted (FITS) has it
 // written in its place at the end, which needs a file, not standard
 // output. Rows of a table of many zones start with the derived columns
-// (catalogue/columns.h), each as the encoder puts a value.
+// (catalogue/columns.h), each as the encoder puts a value; rows end with
+// the sky columns when names gives the roles ra and dec.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,12 @@ class record_output {
   // has them.
   record_output(row_destination& to, char* block, int32_t size,
                 const column_names& names = default_column_names())
-      : to_(to), block_(block), size_(size), names_(names) {}
+      : to_(to), block_(block), size_(size), names_(names) {
+    if (names.has_sky_columns()) {
+      read_ra_ = stored_field_reader(names.ra_field);
+      read_dec_ = stored_field_reader(names.dec_field);
+    }
+  }
 
   // What comes before the records, as the format's encoder has it; a
   // header line that a format may leave out only with_header.
@@ -42,11 +48,14 @@ class record_output {
 
   // count whole records at bytes, in the format: chosen once for them all.
   void put_records(output_format format, const char* bytes, int32_t count) {
-    format_entry(format).put_records(*this, bytes, count);
+    const output_format_entry& entry = format_entry(format);
+    (names_.has_sky_columns() ? entry.put_records_with_sky : entry.put_records)(*this, bytes,
+                                                                                count);
   }
-  template <typename encoder>
-  void put(const star_record& record) {
-    encoder::put(*this, record);
+  // A record put on its own has no sky columns.
+  template <typename encoder, bool sky = false>
+  void put(const star_record& record, const role_values& roles = {}) {
+    encoder::template put<sky>(*this, record, roles);
   }
 
   // Writes out what is left, after what the format ends a file of its
@@ -86,6 +95,10 @@ class record_output {
   const column_names& names() const { return names_; }
   using row_cells = derived_cells<derived_columns>;
   row_cells& zone_cells() { return zone_cells_; }
+  // The record's stored values at the role fields, when names gives them.
+  role_values roles_of(const star_record& record) const {
+    return {read_ra_(record), read_dec_(record)};
+  }
 
  private:
   // The block's bytes to the destination; the block is then empty.
@@ -106,4 +119,7 @@ class record_output {
   // A zone's rows of a catalogue table, and their derived columns.
   bool zone_rows_ = false;
   row_cells zone_cells_;
+  // The role fields' readers, when names gives the roles.
+  field_reader read_ra_ = nullptr;
+  field_reader read_dec_ = nullptr;
 };

@@ -18,7 +18,9 @@ struct text_encoder {
 
   static void begin(record_output& /*out*/, bool /*with_header*/) {}
 
-  static void put(record_output& out, const star_record& record) {
+  // Never with derived columns: the roles change no line.
+  template <bool sky>
+  static void put(record_output& out, const star_record& record, const role_values& /*roles*/) {
     char* at = out.place_for(static_cast<int32_t>(max_catalogue_line_width + 2));
     catalogue_line line = format_catalogue_line(record);
     std::memcpy(at, line.text(), line.length);

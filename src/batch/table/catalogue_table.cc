@@ -106,7 +106,7 @@ status catalogue_table::place_rows(std::vector<zone_task>& tasks) {
     job.table = replacement_.new_file();
     job.table_at = at;
     job.zone_file_size = sizes[place];
-    at += sizes[place] / star_record_size * catalogue_row_size;
+    at += sizes[place] / star_record_size * fits_row_size_of(true, names_);
   }
   return {};
 }
