@@ -352,7 +352,7 @@ std::optional<std::string> read_columns_file(system_interface& system, batch_set
 
 std::optional<std::string> order_without_roles(const batch_settings& settings) {
   if (settings.order != row_order::sky) return std::nullopt;
-  if (settings.columns.ra_field != 0 && settings.columns.dec_field != 0) return std::nullopt;
+  if (settings.columns.names.has_sky_columns()) return std::nullopt;
   return "--order sky needs the ra and dec roles of --columns";
 }
 

@@ -167,9 +167,9 @@ TEST(CommandLine, OrderIsZoneUnlessSkyIsAskedWithTheRoles) {
   EXPECT_EQ(sky.settings.order, row_order::sky);
   const std::string needs_roles = "--order sky needs the ra and dec roles of --columns";
   EXPECT_EQ(order_without_roles(sky.settings), needs_roles);
-  sky.settings.columns.ra_field = 1;
+  sky.settings.columns.names.ra_field = 1;
   EXPECT_EQ(order_without_roles(sky.settings), needs_roles);
-  sky.settings.columns.dec_field = 2;
+  sky.settings.columns.names.dec_field = 2;
   EXPECT_EQ(order_without_roles(sky.settings), std::nullopt);
 }
 

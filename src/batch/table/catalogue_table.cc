@@ -64,7 +64,10 @@ status catalogue_table::begin(const std::vector<std::string>& left_files) {
   return {};
 }
 
-row_key catalogue_table::sort_key() const { return {catalogue_row_size, catalogue_row_size - 8}; }
+row_key catalogue_table::sort_key() const {
+  std::size_t row_size = fits_row_size_of(true, names_);
+  return {row_size, row_size - 8};
+}
 
 status catalogue_table::place_rows(std::vector<zone_task>& tasks) {
   if (order_ == row_order::sky) {
