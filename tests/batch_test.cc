@@ -2298,38 +2298,57 @@ TEST(IntoTable, AZoneThatFailsInTheMiddleKeepsTheEarlierTable) {
 
 // Mid-run, with pieces waiting behind a zone on a FIFO and the table's
 // new file open: an ending signal leaves none of them and the earlier
-// table; what SIGKILL leaves goes with the next run into the table.
+// table; what SIGKILL leaves goes with the next run into the table. In
+// sky order the zones' rows wait in a scratch file with no name: only
+// the table's new file is to be seen, and nothing is left of the other.
 TEST(IntoTable, ASignalMidRunLeavesNoFileAndAKilledRunsFilesGoNext) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    temp_directory dir;
-    make_directories(dir);
-    ASSERT_EQ(mkfifo((dir / "in/z001").c_str(), 0666), 0);
-    for (const char* zone : {"in/z002", "in/z003", "in/z004"}) {
-      write_file(dir / zone, worked_example_zone(3000));
+  struct order_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::size_t unfinished;  // the table's new file, and each zone's piece
+  };
+  const order_case orders[] = {{"zone order", {}, 5},
+                               {"sky order", {"--columns", "cols.txt", "--order", "sky"}, 1}};
+  for (const order_case& order : orders) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      std::string what = std::string(order.name) + ", " + strsignal(signal_number);
+      temp_directory dir;
+      make_directories(dir);
+      write_file(dir / "cols.txt", "1 RA_MAS mas ra\n2 DE_MAS mas dec\n");
+      ASSERT_EQ(mkfifo((dir / "in/z001").c_str(), 0666), 0);
+      for (const char* zone : {"in/z002", "in/z003", "in/z004"}) {
+        write_file(dir / zone, worked_example_zone(3000));
+      }
+      write_file(dir / "cat.fits", "an earlier table");
+      std::vector<std::string> arguments = {"-q", "-j", "4", "-p", "in/", "--into", "cat.fits"};
+      arguments.insert(arguments.end(), order.arguments.begin(), order.arguments.end());
+      arguments.emplace_back("1-4");
+      pid_t child = start_program_in(dir, arguments);
+      int writer = writer_when_read(dir / "in/z001");
+      ASSERT_GE(writer, 0) << what;
+      // The table's new file, and in zone order the pieces of zones 2 to
+      // 4; in sky order their runs go on meanwhile.
+      ASSERT_TRUE(comes_true([&] {
+        return unfinished_files(dir / ".").size() == order.unfinished;
+      })) << what;
+      usleep(100000);
+      kill(child, signal_number);
+      run_result run = finish_program(child, 10);
+      close(writer);
+      EXPECT_EQ(run.signal, signal_number) << what;
+      EXPECT_EQ(read_file(dir / "cat.fits"), "an earlier table") << what;
+      if (signal_number != SIGKILL) {
+        EXPECT_TRUE(unfinished_files(dir / ".").empty()) << what;
+        continue;
+      }
+      EXPECT_EQ(unfinished_files(dir / ".").size(), order.unfinished) << what;
+      std::filesystem::remove(dir / "in/z001");
+      write_file(dir / "in/z001", worked_example_zone(2));
+      arguments.erase(arguments.begin() + 1, arguments.begin() + 3);  // one job
+      run_result next = run_batch(dir, arguments);
+      EXPECT_EQ(next.exit_status, 0) << what << ": " << next.errors;
+      EXPECT_TRUE(unfinished_files(dir / ".").empty()) << what;
     }
-    write_file(dir / "cat.fits", "an earlier table");
-    pid_t child =
-        start_program_in(dir, {"-q", "-j", "4", "-p", "in/", "--into", "cat.fits", "1-4"});
-    int writer = writer_when_read(dir / "in/z001");
-    ASSERT_GE(writer, 0) << strsignal(signal_number);
-    // The table's new file, and zone 1's piece and the others'.
-    ASSERT_TRUE(comes_true([&] { return unfinished_files(dir / ".").size() == 5; }))
-        << strsignal(signal_number);
-    kill(child, signal_number);
-    run_result run = finish_program(child, 10);
-    close(writer);
-    EXPECT_EQ(run.signal, signal_number);
-    EXPECT_EQ(read_file(dir / "cat.fits"), "an earlier table") << strsignal(signal_number);
-    if (signal_number != SIGKILL) {
-      EXPECT_TRUE(unfinished_files(dir / ".").empty()) << strsignal(signal_number);
-      continue;
-    }
-    EXPECT_FALSE(unfinished_files(dir / ".").empty());
-    std::filesystem::remove(dir / "in/z001");
-    write_file(dir / "in/z001", worked_example_zone(2));
-    run_result next = run_batch(dir, {"-q", "-p", "in/", "--into", "cat.fits", "1-4"});
-    EXPECT_EQ(next.exit_status, 0) << next.errors;
-    EXPECT_TRUE(unfinished_files(dir / ".").empty());
   }
 }
 
@@ -2531,26 +2550,35 @@ TEST(IntoTable, AFullDiskIsSaidOnce) {
   temp_directory dir;
   make_directories(dir);
   write_file(dir / "in/z001", worked_example_zone(300));  // about 45 KB of CSV rows
+  write_file(dir / "cols.txt", "1 RA_MAS mas ra\n2 DE_MAS mas dec\n");
   for (int zone = 2; zone <= 20; ++zone) {
     char name[16];
     (void)std::snprintf(name, sizeof name, "in/z%03d", zone);
     ASSERT_EQ(link((dir / "in/z001").c_str(), (dir / name).c_str()), 0);
   }
-  run_options options;
-  options.program = "/usr/bin/unshare";
-  const std::string script =
-      "mount -t tmpfs -o size=256k zoneconv-test out || exit 99; \"$0\" \"$@\"; "
-      "status=$?; ls -A out > left.txt; exit $status";
-  options.arguments = {"-m", "sh", "-c",  script,   program_path(), "-j",
-                       "4",  "-p", "in/", "--into", "out/cat.csv",  "1-20"};
-  run_result run = run_program_in(dir, options);
-  if (run.exit_status == 99 || !std::filesystem::exists("/usr/bin/unshare")) {
-    GTEST_SKIP() << "no tmpfs to be mounted here: " << run.errors;
+  // CSV's pieces; in sky order, the sorted runs of the FITS rows.
+  for (const std::vector<std::string>& table :
+       {std::vector<std::string>{"out/cat.csv"},
+        std::vector<std::string>{"out/cat.fits", "--columns", "cols.txt", "--order", "sky"}}) {
+    run_options options;
+    options.program = "/usr/bin/unshare";
+    const std::string script =
+        "mount -t tmpfs -o size=256k zoneconv-test out || exit 99; \"$0\" \"$@\"; "
+        "status=$?; ls -A out > left.txt; exit $status";
+    options.arguments = {"-m", "sh", "-c", script, program_path(),
+                         "-j", "4",  "-p", "in/",  "--into"};
+    options.arguments.insert(options.arguments.end(), table.begin(), table.end());
+    options.arguments.emplace_back("1-20");
+    run_result run = run_program_in(dir, options);
+    if (run.exit_status == 99 || !std::filesystem::exists("/usr/bin/unshare")) {
+      GTEST_SKIP() << "no tmpfs to be mounted here: " << run.errors;
+    }
+    EXPECT_EQ(run.exit_status, 1) << table[0];
+    EXPECT_EQ(run.errors,
+              "zoneconv: " + table[0] + ": No space left on device; no zone converted\n");
+    EXPECT_EQ(run.output, "") << table[0];
+    EXPECT_EQ(read_file(dir / "left.txt"), "") << table[0];
   }
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.errors, "zoneconv: out/cat.csv: No space left on device; no zone converted\n");
-  EXPECT_EQ(run.output, "");
-  EXPECT_EQ(read_file(dir / "left.txt"), "");
 }
 
 // A report is refused where it would be the table, under any spelling of

@@ -263,10 +263,11 @@ std::string part_flush_breach(const std::vector<system_call>& calls, const std::
 // The table that --into writes is flushed as a converted file is, and
 // each zone's rows written at their place are flushed as the zone ends;
 // the zones' lines and the summary wait for the table's new name to be on
-// disk.
+// disk. In sky order too, the rows merged from their scratch file.
 TEST(SystemCalls, IntoFlushesTheTableBeforeItsRenameAndTheDirectoryBeforeItsLines) {
   temp_directory dir;
   write_zones_to_flush(dir);
+  write_file(dir / "cols.txt", "1 RA_MAS mas ra\n2 DE_MAS mas dec\n");
   std::vector<file_part> zone_rows;  // of a FITS table, the zone files being on disk
   long long at = static_cast<long long>(catalogue_layout_of(0).data_at);
   for (int count : records_to_flush) {
@@ -275,12 +276,18 @@ TEST(SystemCalls, IntoFlushesTheTableBeforeItsRenameAndTheDirectoryBeforeItsLine
     at += size;
   }
   const std::string out = real_path(dir) + "/out";
-  for (const char* format : {"fits", "csv"}) {
+  for (const char* format : {"fits", "csv", "sky"}) {
     for (const char* jobs : {"1", "3"}) {
       SCOPED_TRACE(std::string(format) + " at -j " + jobs);
-      const std::string name = std::string("out/cat.") + format;
+      const bool sky = std::string(format) == "sky";
+      const std::string name = std::string("out/cat.") + (sky ? "fits" : format);
       run_options into;
-      into.arguments = {"-j", jobs, "--format", format, "-p", "in/", "--into", name, "1-3"};
+      into.arguments = {"-j", jobs, "-p", "in/", "--into", name, "1-3"};
+      if (sky) {
+        into.arguments.insert(into.arguments.end(), {"--columns", "cols.txt", "--order", "sky"});
+      } else {
+        into.arguments.insert(into.arguments.end(), {"--format", format});
+      }
       logged_run run = run_logged(dir, into);
       ASSERT_EQ(run.result.exit_status, 0) << run.result.errors;
       const std::string table = real_path(dir) + "/" + name;
