@@ -17,9 +17,10 @@
 // output and standard error. So every call below may be made from several
 // threads at once, with these limits: an open file is used by one thread
 // at a time (the one that opened it, in this program), but for
-// write_file_at, which several threads may call at once on one file, each
-// writing a range of its own (the converters, into the table of many
-// zones);
+// read_file_at and write_file_at, which several threads may call at once
+// on one file, each writing a range of its own (the converters, into the
+// table of many zones and its scratch file of sorted runs, and the merge
+// of those runs);
 // each standard
 // stream is used by one thread at a time; spelled_in_ansi_character_set is
 // called only while no other thread of the program runs. An

@@ -4,6 +4,8 @@
 // listed and sums the run up (batch/report/run_reporter.h).
 #include "batch/run/batch_run.h"
 
+#include <algorithm>
+
 #include "batch/output/output_format.h"
 #include "batch/report/run_reporter.h"
 #include "batch/run/run_planner.h"
@@ -50,6 +52,9 @@ int run_into_table(system_interface& system, const batch_settings& settings,
     catalogue_table table(system, settings.into, settings.format, directory.open.get(),
                           directory.part, !settings.no_sync, settings.columns.names,
                           settings.order);
+    // As many merging threads as converters, up to 8: each range holds
+    // its own buffers and counts of pixels.
+    table.set_merge_threads(std::min(settings.jobs, 8));
     status stop = table.begin(left_files);
     if (stop.ok()) stop = table.place_rows(tasks);
     if (stop.ok()) {

@@ -145,8 +145,8 @@ status catalogue_table::append(const zone_task& task) {
 status catalogue_table::finish() {
   file_id file = replacement_.new_file();
   if (order_ == row_order::sky) {
-    if (status ended =
-            write_sky_table_end(system_, name_, runs_, sort_key(), file, rows_, names_, index_);
+    if (status ended = write_sky_table_end(system_, name_, runs_, sort_key(), file, rows_, names_,
+                                           index_, merge_threads_);
         ended.failed()) {
       return ended;
     }

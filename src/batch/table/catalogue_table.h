@@ -103,6 +103,8 @@ class catalogue_table {
   run_file* sorted_runs() { return order_ == row_order::sky ? &runs_ : nullptr; }
   // Where the rows' key, HPX29, lies: the last 8 bytes of each row.
   row_key sort_key() const;
+  // In sky order, the threads that merge the runs at the end (1 by default).
+  void set_merge_threads(int threads) { merge_threads_ = threads; }
 
   uint64_t rows() const { return rows_; }
   std::size_t zones() const { return index_.size(); }
@@ -128,6 +130,7 @@ class catalogue_table {
   const column_names& names_;
   row_order order_;
   run_file runs_;
+  int merge_threads_ = 1;
   file_id directory_;
   std::string directory_part_;
   bool flush_;

@@ -1,6 +1,9 @@
 // The merge into the table, the HEALPix counts, ZONES and HEALPIX.
 #include "batch/table/sky_table_end.h"
 
+#include <memory>
+
+#include "batch/table/ranged_merge.h"
 #include "catalogue/healpix.h"
 
 namespace {
@@ -25,7 +28,13 @@ class pixel_counts final : public row_key_counter {
   uint64_t beyond() const { return beyond_; }
   uint64_t counted() const { return no_pixel_ + beyond_ + total_; }
   const std::vector<uint64_t>& rows() const { return rows_; }
-  void sum() {
+  // Another range's counts added to these.
+  void sum(const pixel_counts& other) {
+    no_pixel_ += other.no_pixel_;
+    beyond_ += other.beyond_;
+    for (std::size_t p = 0; p < rows_.size(); ++p) rows_[p] += other.rows_[p];
+  }
+  void total() {
     total_ = 0;
     for (uint64_t n : rows_) total_ += n;
   }
@@ -42,7 +51,7 @@ class pixel_counts final : public row_key_counter {
 
 status write_sky_table_end(system_interface& system, const std::string& name, const run_file& runs,
                            row_key key, file_id table, uint64_t rows, const column_names& names,
-                           const std::vector<zone_index_entry>& zones) {
+                           const std::vector<zone_index_entry>& zones, int threads) {
   auto failed = [&name](system_error error) { return status::of_file(name, std::move(error)); };
   catalogue_layout layout = catalogue_layout_of(rows, names, row_order::sky);
   int order = healpix_index_order(rows);
@@ -57,12 +66,21 @@ status write_sky_table_end(system_interface& system, const std::string& name, co
       error.kind == error_kind::disk_full) {
     return failed(std::move(error));
   }
-  pixel_counts counts(order);
-  if (system_error error = merge_runs(system, runs.file(), runs.runs_in_order(), key, table,
-                                      layout.data_at, counts)) {
+  // A range for each thread, each range's pixels counted apart.
+  std::vector<std::unique_ptr<pixel_counts>> ranges;
+  std::vector<row_key_counter*> counters;
+  for (int t = 0; t < std::max(1, threads); ++t) {
+    counters.push_back(ranges.emplace_back(std::make_unique<pixel_counts>(order)).get());
+  }
+  merge_limits limits;
+  limits.write_bytes = std::size_t{256} << 10;
+  if (system_error error = merge_runs_in_ranges(system, runs.file(), runs.runs_in_order(), key,
+                                                table, layout.data_at, counters, limits)) {
     return failed(std::move(error));
   }
-  counts.sum();
+  pixel_counts& counts = *ranges[0];
+  for (std::size_t t = 1; t < ranges.size(); ++t) counts.sum(*ranges[t]);
+  counts.total();
   if (counts.counted() != rows) {
     return status::failure(name + ": " + std::to_string(counts.counted()) + " rows sorted of " +
                            std::to_string(rows));

@@ -94,7 +94,9 @@ system_error run_writer::write_chunk() {
   // By key, then by the row's place: stable.
   std::sort(order_.begin(), order_.end());
   uint64_t at = to_.reserve(filled_);
-  sorted_run run{zone_place_, static_cast<uint32_t>(runs_.size()), at, rows};
+  sorted_run run{zone_place_, static_cast<uint32_t>(runs_.size()), at, rows, {}};
+  run.samples.reserve((rows + sample_stride - 1) / sample_stride);
+  for (std::size_t k = 0; k < rows; k += sample_stride) run.samples.push_back(order_[k].first);
   std::size_t staged = 0;
   for (std::size_t k = 0; k < rows; ++k) {
     std::memcpy(staged_.get() + staged, chunk_.get() + order_[k].second * key_.row_size,

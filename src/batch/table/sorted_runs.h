@@ -34,7 +34,12 @@ struct sorted_run {
   uint32_t number = 0;      // from 0 within the zone, in the order of its rows
   uint64_t at = 0;          // its first byte in the scratch file
   uint64_t rows = 0;
+  // The key of every sample_stride-th row, from the first: where a range
+  // of keys starts in the run, found without reading it all.
+  std::vector<int64_t> samples;
 };
+
+constexpr std::size_t sample_stride = 512;
 
 // The scratch file of a run, shared by every converter.
 class run_file {

@@ -1,6 +1,6 @@
 // Sorted runs and their merge: the rows come out as a stable sort of
 // every zone's rows in the order listed would put them, whatever the
-// chunks, the runs and the buffers.
+// chunks, the runs, the buffers and the ranges of keys merged apart.
 #include "batch/table/sorted_runs.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/table/ranged_merge.h"
 #include "platform/test_system.h"
 #include "platform/windows_error_codes.h"
 
@@ -58,6 +59,16 @@ struct merge_case {
   std::size_t write_bytes;
 };
 
+// Keys of few values, so that ties pass the bounds of ranges and samples.
+std::vector<int64_t> many_keys(std::size_t count, uint32_t seed) {
+  std::vector<int64_t> keys;
+  for (std::size_t k = 0; k < count; ++k) {
+    seed = seed * 1103515245 + 12345;
+    keys.push_back(static_cast<int64_t>(seed >> 16) % 50 - 1);
+  }
+  return keys;
+}
+
 const merge_case merge_cases[] = {
     {"ties across zones and runs", {{5, 3, 5, 3, 5}, {3, 5, 3}, {5, 5, 5, 5}}, 2, 1024, 64},
     {"keys -1 first", {{7, -1, 0, -1}, {-1, 7, 0}}, 3, 1024, 1024},
@@ -69,56 +80,71 @@ const merge_case merge_cases[] = {
      16,
      16},
     {"no rows at all", {{}, {}}, 4, 1024, 1024},
+    {"runs of many samples",
+     {many_keys(3000, 1), many_keys(1700, 2), many_keys(900, 3)},
+     1100,
+     4096,
+     512},
 };
 
 TEST(SortedRuns, MergedRowsAreTheStableSortOfTheListedRows) {
   for (const merge_case& c : merge_cases) {
-    SCOPED_TRACE(c.name);
-    test_system system;
-    std::vector<test_row> listed;
-    {
-      run_file scratch(system);
-      ASSERT_FALSE(scratch.make(no_file, "cat.fits"));
-      // Written zone after zone backwards, as converters may end them.
-      for (std::size_t z = c.zones.size(); z-- > 0;) {
-        run_writer writer(scratch, test_key, static_cast<uint32_t>(z), c.chunk_rows * 16);
-        for (std::size_t k = 0; k < c.zones[z].size(); ++k) {
-          std::string bytes =
-              bytes_of({static_cast<uint32_t>(z), static_cast<uint32_t>(k), c.zones[z][k]});
-          // Given in pieces that split rows.
-          ASSERT_FALSE(writer.add(bytes.data(), 5));
-          ASSERT_FALSE(writer.add(bytes.data() + 5, 11));
+    for (std::size_t ranges : {1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(ranges) + " ranges");
+      test_system system;
+      std::vector<test_row> listed;
+      {
+        run_file scratch(system);
+        ASSERT_FALSE(scratch.make(no_file, "cat.fits"));
+        // Written zone after zone backwards, as converters may end them.
+        for (std::size_t z = c.zones.size(); z-- > 0;) {
+          run_writer writer(scratch, test_key, static_cast<uint32_t>(z), c.chunk_rows * 16);
+          for (std::size_t k = 0; k < c.zones[z].size(); ++k) {
+            std::string bytes =
+                bytes_of({static_cast<uint32_t>(z), static_cast<uint32_t>(k), c.zones[z][k]});
+            // Given in pieces that split rows.
+            ASSERT_FALSE(writer.add(bytes.data(), 5));
+            ASSERT_FALSE(writer.add(bytes.data() + 5, 11));
+          }
+          ASSERT_FALSE(writer.finish());
+          scratch.add(writer.runs());
         }
-        ASSERT_FALSE(writer.finish());
-        scratch.add(writer.runs());
-      }
-      for (std::size_t z = 0; z < c.zones.size(); ++z) {
-        for (std::size_t k = 0; k < c.zones[z].size(); ++k) {
-          listed.push_back({static_cast<uint32_t>(z), static_cast<uint32_t>(k), c.zones[z][k]});
+        for (std::size_t z = 0; z < c.zones.size(); ++z) {
+          for (std::size_t k = 0; k < c.zones[z].size(); ++k) {
+            listed.push_back({static_cast<uint32_t>(z), static_cast<uint32_t>(k), c.zones[z][k]});
+          }
         }
-      }
-      system.add_file("cat.fits", "header..");
-      opened_file table = system.open_for_reading("cat.fits");
-      counted_keys counter;
-      ASSERT_FALSE(merge_runs(
-          system, scratch.file(), scratch.runs_in_order(), test_key, table.value.handle, 8, counter,
-          {.read_budget = c.read_bytes, .min_read_bytes = 1, .write_bytes = c.write_bytes}));
-      (void)system.close_file(table.value.handle);
+        system.add_file("cat.fits", "header..");
+        opened_file table = system.open_for_reading("cat.fits");
+        std::vector<counted_keys> counted(ranges);
+        std::vector<row_key_counter*> counters;
+        for (counted_keys& range : counted) counters.push_back(&range);
+        ASSERT_FALSE(merge_runs_in_ranges(
+            system, scratch.file(), scratch.runs_in_order(), test_key, table.value.handle, 8,
+            counters,
+            {.read_budget = c.read_bytes, .min_read_bytes = 1, .write_bytes = c.write_bytes}));
+        // The ranges' keys, one after another, are the whole merge's.
+        counted_keys counter;
+        for (const counted_keys& range : counted) {
+          counter.keys.insert(counter.keys.end(), range.keys.begin(), range.keys.end());
+        }
+        (void)system.close_file(table.value.handle);
 
-      std::stable_sort(listed.begin(), listed.end(),
-                       [](const test_row& a, const test_row& b) { return a.key < b.key; });
-      std::string merged = system.contents("cat.fits");
-      ASSERT_EQ(merged.size(), 8 + listed.size() * 16);
-      EXPECT_EQ(merged.substr(0, 8), "header..");
-      std::vector<test_row> rows;
-      for (std::size_t at = 8; at < merged.size(); at += 16) {
-        rows.push_back(row_of(reinterpret_cast<const unsigned char*>(merged.data() + at)));
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const test_row& a, const test_row& b) { return a.key < b.key; });
+        std::string merged = system.contents("cat.fits");
+        ASSERT_EQ(merged.size(), 8 + listed.size() * 16);
+        EXPECT_EQ(merged.substr(0, 8), "header..");
+        std::vector<test_row> rows;
+        for (std::size_t at = 8; at < merged.size(); at += 16) {
+          rows.push_back(row_of(reinterpret_cast<const unsigned char*>(merged.data() + at)));
+        }
+        EXPECT_EQ(rows, listed);
+        ASSERT_EQ(counter.keys.size(), listed.size());
+        for (std::size_t k = 0; k < listed.size(); ++k) EXPECT_EQ(counter.keys[k], listed[k].key);
       }
-      EXPECT_EQ(rows, listed);
-      ASSERT_EQ(counter.keys.size(), listed.size());
-      for (std::size_t k = 0; k < listed.size(); ++k) EXPECT_EQ(counter.keys[k], listed[k].key);
+      EXPECT_EQ(system.open_files(), 0);
     }
-    EXPECT_EQ(system.open_files(), 0);
   }
 }
 
