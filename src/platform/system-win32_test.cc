@@ -180,6 +180,21 @@ TEST_F(WindowsSystem, HoldRefusesADeviceAndHoldsAFile) {
   EXPECT_FALSE(std::filesystem::exists(path("z003")));
 }
 
+// A scratch file holds what is written to it, and the system removes it
+// as it is closed; a name taken is refused as create_exclusive refuses it.
+TEST_F(WindowsSystem, UnnamedFileHoldsItsBytesAndGoesWhenClosed) {
+  const std::string name = path("cat.fits.zoneconv-0123456789abcdef");
+  opened_file made = system.create_unnamed(no_file, name);
+  ASSERT_FALSE(made.error) << made.error.reason;
+  EXPECT_EQ(system.create_unnamed(no_file, name).error.kind, error_kind::exists);
+  EXPECT_FALSE(system.write_file_at(made.value.handle, "sorted", 6, 4096));
+  char back[6] = {};
+  EXPECT_EQ(system.read_file_at(made.value.handle, back, 6, 4096).value, 6);
+  EXPECT_EQ(std::string(back, 6), "sorted");
+  EXPECT_FALSE(system.close_file(made.value.handle));
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
 TEST_F(WindowsSystem, LettersFollowTheAnsiCodePage) {
   std::string e_acute = spelled_in_ansi_character_set(U'\u00E9');
   switch (GetACP()) {
