@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/run/block_conversion.h"
+#include "catalogue/fits_table.h"
 #include "catalogue/worked_example.h"
 #include "dialogue/conversion.h"
 #include "platform/real_system.h"
@@ -96,6 +97,7 @@ TEST(Conversion, AllocatesNothingPerRecord) {
     converter_settings settings;
     bool in_blocks;
     bool header_with_row_count = false;
+    bool sorted = false;  // into a sky-order table's sorted runs, a file of them each time
   };
   const conversion_case cases[] = {
       {"dialogue", {}, false},
@@ -103,13 +105,33 @@ TEST(Conversion, AllocatesNothingPerRecord) {
       {"batch, FITS", {.format = output_format::fits}, true, true},
       {"batch, FITS with sky columns", {.format = output_format::fits, .names = &sky}, true, true},
       {"batch, CSV with sky columns", {.format = output_format::csv, .names = &sky}, true},
+      // A chunk's memory is taken when the zone begins: 10000 rows are one
+      // sorted run, as one row is.
+      {"batch, into a sky-order table",
+       {.format = output_format::fits, .into_table = true, .names = &sky},
+       true,
+       false,
+       true},
   };
+  real_system scratch_system;
+  zone_directory scratch_directory;
   for (const conversion_case& c : cases) {
+    auto converting = [&](int records) {
+      converter_settings settings = c.settings;
+      run_file runs(scratch_system);
+      if (c.sorted) {
+        EXPECT_FALSE(runs.make(no_file, scratch_directory.path + "/cat.fits"));
+        std::size_t row_size = fits_row_size_of(true, sky);
+        settings.sorted_runs = &runs;
+        settings.sort_key = {row_size, row_size - 8};
+      }
+      return allocations_converting(records, c.in_blocks, settings);
+    };
     // A first conversion makes what is made once for the program.
-    (void)allocations_converting(1, c.in_blocks, c.settings);
-    long for_one = allocations_converting(1, c.in_blocks, c.settings);
+    (void)converting(1);
+    long for_one = converting(1);
     // 10000 records: three reads of blocks, three writes.
-    long for_many = allocations_converting(10000, c.in_blocks, c.settings);
+    long for_many = converting(10000);
     if (c.header_with_row_count) {
       EXPECT_LE(for_many, for_one) << c.name;
       EXPECT_GE(for_many, for_one - 1) << c.name;
