@@ -2269,29 +2269,36 @@ TEST(IntoTable, AZoneThatFailsInTheMiddleKeepsTheEarlierTable) {
        0,
        "zoneconv: 2 of 3 zones into cat.fits, 9 stars; not there: 2\n"},
   };
-  for (const stop_case& c : cases) {
-    temp_directory dir;
-    make_directories(dir);
-    write_file(dir / "in/z001", worked_example_zone(4));
-    write_file(dir / "in/z003", worked_example_zone(5));
-    if (c.zone_2 == "directory") {
-      std::filesystem::create_directory(dir / "in/z002");
-    } else if (c.zone_2 != "missing") {
-      write_file(dir / "in/z002", c.zone_2);
-    }
-    write_file(dir / "cat.fits", "an earlier table");
-    std::vector<std::string> arguments = {"-j", "3", "-p", "in/", "--into", "cat.fits", "1-3"};
-    arguments.insert(arguments.end(), c.more_arguments.begin(), c.more_arguments.end());
-    run_result run = run_batch(dir, arguments);
-    EXPECT_EQ(run.exit_status, c.status) << c.name;
-    EXPECT_EQ(run.errors, c.errors) << c.name;
-    EXPECT_TRUE(unfinished_files(dir / ".").empty()) << c.name;
-    if (c.status == 0) {
-      EXPECT_EQ(run.output, "in/z001 -> cat.fits: 4 stars\nin/z003 -> cat.fits: 5 stars\n");
-      EXPECT_NE(read_file(dir / "cat.fits"), "an earlier table") << c.name;
-    } else {
-      EXPECT_EQ(run.output, "") << c.name;
-      EXPECT_EQ(read_file(dir / "cat.fits"), "an earlier table") << c.name;
+  // In zone order and in sky order, whose zones go into sorted runs.
+  const std::vector<std::string> orders[] = {{}, {"--columns", "cols.txt", "--order", "sky"}};
+  for (const std::vector<std::string>& order : orders) {
+    for (const stop_case& c : cases) {
+      SCOPED_TRACE(order.empty() ? "zone order" : "sky order");
+      temp_directory dir;
+      make_directories(dir);
+      write_file(dir / "cols.txt", "1 RA_MAS mas ra\n2 DE_MAS mas dec\n");
+      write_file(dir / "in/z001", worked_example_zone(4));
+      write_file(dir / "in/z003", worked_example_zone(5));
+      if (c.zone_2 == "directory") {
+        std::filesystem::create_directory(dir / "in/z002");
+      } else if (c.zone_2 != "missing") {
+        write_file(dir / "in/z002", c.zone_2);
+      }
+      write_file(dir / "cat.fits", "an earlier table");
+      std::vector<std::string> arguments = {"-j", "3", "-p", "in/", "--into", "cat.fits", "1-3"};
+      arguments.insert(arguments.end(), c.more_arguments.begin(), c.more_arguments.end());
+      arguments.insert(arguments.end(), order.begin(), order.end());
+      run_result run = run_batch(dir, arguments);
+      EXPECT_EQ(run.exit_status, c.status) << c.name;
+      EXPECT_EQ(run.errors, c.errors) << c.name;
+      EXPECT_TRUE(unfinished_files(dir / ".").empty()) << c.name;
+      if (c.status == 0) {
+        EXPECT_EQ(run.output, "in/z001 -> cat.fits: 4 stars\nin/z003 -> cat.fits: 5 stars\n");
+        EXPECT_NE(read_file(dir / "cat.fits"), "an earlier table") << c.name;
+      } else {
+        EXPECT_EQ(run.output, "") << c.name;
+        EXPECT_EQ(read_file(dir / "cat.fits"), "an earlier table") << c.name;
+      }
     }
   }
 }
