@@ -443,7 +443,7 @@ std::string fits_healpix_index(int order, uint64_t no_pixel,
   header.string("ORDERING", "NESTED", "nested numbering");
   header.string("INDXSCHM", "IMPLICIT", "row p+1: pixel p");
   header.number("HPXORDER", order, "the order K of the pixels");
-  header.number("NSIDE", static_cast<long long>(int64_t{1} << order), "2^K");
+  header.number("NSIDE", 1LL << order, "2^K");
   header.number("NOPIXEL", static_cast<long long>(no_pixel), "rows first, HPX29 -1");
   header.comment("Row p+1 is pixel p at order K, p = HPX29 >> 2(29-K): its rows are");
   header.comment("CATALOGUE's FIRST_ROW to FIRST_ROW + ROWS - 1, ROWS 0 when empty.");

@@ -30,27 +30,30 @@ std::string lines(std::initializer_list<std::string> texts) {
 TEST(BatchRun, IntoASkyTableTheRowsGoThroughSortedRunsOrNoTableIsWritten) {
   struct sky_case {
     const char* name;
-    int jobs;
     std::string grown;  // appended to zone 2 before its first read
     std::string failing;
-    int32_t code;
     std::string errors;
+    int jobs;
+    int32_t code;
   };
   const std::string done = lines({"zoneconv: all 3 zones into cat.fits, 12 stars"});
   const sky_case cases[] = {
-      {"alone", 1, "", "", 0, done},
-      {"at once", 3, "", "", 0, done},
-      {"grows while read", 3, worked_example_zone(2), "", 0,
-       lines({"zoneconv: all 3 zones into cat.fits, 14 stars"})},
-      {"no scratch file", 1, "", "create unnamed beside cat.fits", error_io_device,
-       lines({"zoneconv: cat.fits: Input/output error; no zone converted"})},
-      {"a run not written", 1, "", "write file at unnamed beside cat.fits", error_io_device,
+      {"alone", "", "", done, 1, 0},
+      {"at once", "", "", done, 3, 0},
+      {"grows while read", worked_example_zone(2), "",
+       lines({"zoneconv: all 3 zones into cat.fits, 14 stars"}), 3, 0},
+      {"no scratch file", "", "create unnamed beside cat.fits",
+       lines({"zoneconv: cat.fits: Input/output error; no zone converted"}), 1, error_io_device},
+      {"a run not written", "", "write file at unnamed beside cat.fits",
        lines({"zoneconv: cat.fits: Input/output error",
-              "zoneconv: cat.fits not written: stopped by 1"})},
-      {"a run not read back", 1, "", "read file unnamed beside cat.fits", error_io_device,
-       lines({"zoneconv: cat.fits: Input/output error", "zoneconv: cat.fits not written"})},
-      {"no room for the table", 1, "", "reserve cat.fits.zoneconv-1", error_disk_full,
-       lines({"zoneconv: cat.fits: No space left on device", "zoneconv: cat.fits not written"})},
+              "zoneconv: cat.fits not written: stopped by 1"}),
+       1, error_io_device},
+      {"a run not read back", "", "read file unnamed beside cat.fits",
+       lines({"zoneconv: cat.fits: Input/output error", "zoneconv: cat.fits not written"}), 1,
+       error_io_device},
+      {"no room for the table", "", "reserve cat.fits.zoneconv-1",
+       lines({"zoneconv: cat.fits: No space left on device", "zoneconv: cat.fits not written"}), 1,
+       error_disk_full},
   };
   column_names sky_names = default_column_names();
   sky_names.ra_field = 1;

@@ -88,7 +88,7 @@ system_error merge_runs_in_ranges(system_interface& system, file_id runs_file,
     }
   }
   merge_limits each = limits;
-  each.read_budget = limits.read_budget / ranges;
+  each.read_budget = limits.read_budget / std::max<std::size_t>(ranges, 1);
   auto merge = [&](std::size_t i) {
     parts[i].error =
         merge_runs(system, runs_file, parts[i].parts, key, to, parts[i].at, *counters[i], each);

@@ -31,9 +31,8 @@ std::string bytes_of(const test_row& row) {
   std::string bytes(16, '\0');
   std::memcpy(bytes.data(), &row.zone_place, 4);
   std::memcpy(bytes.data() + 4, &row.place, 4);
-  for (int k = 0; k < 8; ++k) {
-    bytes[static_cast<std::size_t>(8 + k)] =
-        static_cast<char>(static_cast<uint64_t>(row.key) >> (8 * (7 - k)));
+  for (std::size_t k = 0; k < 8; ++k) {
+    bytes[8 + k] = static_cast<char>(static_cast<uint64_t>(row.key) >> (8 * (7 - k)));
   }
   return bytes;
 }
@@ -117,8 +116,8 @@ TEST(SortedRuns, MergedRowsAreTheStableSortOfTheListedRows) {
         system.add_file("cat.fits", "header..");
         opened_file table = system.open_for_reading("cat.fits");
         std::vector<counted_keys> counted(ranges);
-        std::vector<row_key_counter*> counters;
-        for (counted_keys& range : counted) counters.push_back(&range);
+        std::vector<row_key_counter*> counters(ranges);
+        for (std::size_t r = 0; r < ranges; ++r) counters[r] = &counted[r];
         ASSERT_FALSE(merge_runs_in_ranges(
             system, scratch.file(), scratch.runs_in_order(), test_key, table.value.handle, 8,
             counters,
