@@ -47,13 +47,60 @@ system_result<uint64_t> first_row_from(system_interface& system, file_id runs_fi
   return {end, {}};
 }
 
+// Every sample_stride-th key of a run as it is merged, as run_writer
+// keeps them.
+class sampled_keys final : public row_key_counter {
+ public:
+  explicit sampled_keys(std::vector<int64_t>& samples) : samples_(samples) {}
+  void count(int64_t key) override {
+    if (seen_++ % sample_stride == 0) samples_.push_back(key);
+  }
+
+ private:
+  std::vector<int64_t>& samples_;
+  uint64_t seen_ = 0;
+};
+
+// At most most runs: consecutive runs merged together into one, appended
+// to the scratch file, pass after pass. The merged run takes the place of
+// its first among the others, so ties keep their order.
+system_error fewer_runs(system_interface& system, run_file& scratch, std::vector<sorted_run>& runs,
+                        row_key key, std::size_t most, const merge_limits& limits) {
+  while (runs.size() > most) {
+    std::vector<sorted_run> merged;
+    for (std::size_t first = 0; first < runs.size(); first += most) {
+      std::vector<sorted_run> group(
+          runs.begin() + static_cast<std::ptrdiff_t>(first),
+          runs.begin() + static_cast<std::ptrdiff_t>(std::min(runs.size(), first + most)));
+      sorted_run run{group[0].zone_place, group[0].number, 0, 0, {}};
+      for (const sorted_run& part : group) run.rows += part.rows;
+      run.at = scratch.reserve(run.rows * key.row_size);
+      run.samples.reserve(run.rows / sample_stride + 1);
+      sampled_keys samples(run.samples);
+      if (system_error error = merge_runs(system, scratch.file(), group, key, scratch.file(),
+                                          run.at, samples, limits)) {
+        return error;
+      }
+      merged.push_back(std::move(run));
+    }
+    runs = std::move(merged);
+  }
+  return {};
+}
+
 }  // namespace
 
-system_error merge_runs_in_ranges(system_interface& system, file_id runs_file,
-                                  const std::vector<sorted_run>& runs, row_key key, file_id to,
+system_error merge_runs_in_ranges(system_interface& system, run_file& scratch,
+                                  std::vector<sorted_run> runs, row_key key, file_id to,
                                   uint64_t at, std::span<row_key_counter* const> counters,
                                   const merge_limits& limits) {
-  std::vector<int64_t> starts = range_starts(runs, counters.size());
+  const file_id runs_file = scratch.file();
+  std::size_t most = std::max<std::size_t>(2, limits.read_budget / limits.min_read_bytes);
+  if (system_error error = fewer_runs(system, scratch, runs, key, most, limits)) return error;
+  // Each range reads a part of every run.
+  std::size_t wanted = std::min(
+      counters.size(), std::max<std::size_t>(1, most / std::max<std::size_t>(1, runs.size())));
+  std::vector<int64_t> starts = range_starts(runs, wanted);
   if (starts.empty()) return merge_runs(system, runs_file, runs, key, to, at, *counters[0], limits);
   const std::size_t ranges = starts.size() + 1;
   // Each range's part of each run: bounds[r][i] the first row of range i

@@ -49,7 +49,7 @@ class pixel_counts final : public row_key_counter {
 
 }  // namespace
 
-status write_sky_table_end(system_interface& system, const std::string& name, const run_file& runs,
+status write_sky_table_end(system_interface& system, const std::string& name, run_file& runs,
                            row_key key, file_id table, uint64_t rows, const column_names& names,
                            const std::vector<zone_index_entry>& zones, int threads) {
   auto failed = [&name](system_error error) { return status::of_file(name, std::move(error)); };
@@ -74,8 +74,8 @@ status write_sky_table_end(system_interface& system, const std::string& name, co
   }
   merge_limits limits;
   limits.write_bytes = std::size_t{256} << 10;
-  if (system_error error = merge_runs_in_ranges(system, runs.file(), runs.runs_in_order(), key,
-                                                table, layout.data_at, counters, limits)) {
+  if (system_error error = merge_runs_in_ranges(system, runs, runs.runs_in_order(), key, table,
+                                                layout.data_at, counters, limits)) {
     return failed(std::move(error));
   }
   pixel_counts& counts = *ranges[0];

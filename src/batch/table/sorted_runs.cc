@@ -122,7 +122,8 @@ struct run_cursor {
   uint64_t next_at = 0;    // in the scratch file
   uint64_t rows_left = 0;  // not yet read into the buffer
   unsigned char* buffer = nullptr;
-  std::size_t buffered = 0;  // rows in the buffer
+  std::size_t capacity = 0;  // rows the buffer holds
+  std::size_t buffered = 0;  // rows in it
   std::size_t taken = 0;     // of them, merged already
   int64_t key = 0;           // of the row at taken
 };
@@ -134,17 +135,24 @@ system_error merge_runs(system_interface& system, file_id runs_file,
                         row_key_counter& counter, const merge_limits& limits) {
   const std::size_t row_size = key.row_size;
   std::size_t each = runs.empty() ? row_size : limits.read_budget / runs.size();
-  each = whole_rows(std::max(each, limits.min_read_bytes), row_size);
-  std::size_t rows_each = each / row_size;
+  std::size_t rows_each = whole_rows(std::max(each, limits.min_read_bytes), row_size) / row_size;
+  // Each run's buffer, no larger than the run.
+  std::vector<std::size_t> capacities(runs.size());
+  std::size_t total = 0;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    capacities[r] = static_cast<std::size_t>(
+        std::max<uint64_t>(1, std::min<uint64_t>(rows_each, runs[r].rows)));
+    total += capacities[r];
+  }
   std::unique_ptr<unsigned char[]> buffers(
-      new unsigned char[each * std::max<std::size_t>(1, runs.size())]);
+      new unsigned char[std::max<std::size_t>(1, total) * row_size]);
   std::size_t out_capacity = whole_rows(limits.write_bytes, row_size);
   std::unique_ptr<unsigned char[]> out(new unsigned char[out_capacity]);
   std::size_t out_filled = 0;
 
   std::vector<run_cursor> cursors(runs.size());
   auto refill = [&](run_cursor& c) -> system_error {
-    auto rows = static_cast<std::size_t>(std::min<uint64_t>(c.rows_left, rows_each));
+    auto rows = static_cast<std::size_t>(std::min<uint64_t>(c.rows_left, c.capacity));
     std::size_t bytes = rows * row_size;
     for (std::size_t got = 0; got < bytes;) {
       transfer read = system.read_file_at(runs_file, c.buffer + got,
@@ -166,8 +174,10 @@ system_error merge_runs(system_interface& system, file_id runs_file,
   auto after = [&](uint32_t a, uint32_t b) {
     return cursors[a].key != cursors[b].key ? cursors[a].key > cursors[b].key : a > b;
   };
+  unsigned char* next_buffer = buffers.get();
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    cursors[r] = {runs[r].at, runs[r].rows, buffers.get() + r * each, 0, 0, 0};
+    cursors[r] = {runs[r].at, runs[r].rows, next_buffer, capacities[r], 0, 0, 0};
+    next_buffer += capacities[r] * row_size;
     if (system_error error = refill(cursors[r])) return error;
     if (cursors[r].buffered > 0) heap.push_back(static_cast<uint32_t>(r));
   }

@@ -107,15 +107,19 @@ class row_key_counter {
   virtual void count(int64_t key) = 0;
 };
 
-// The runs, in runs_in_order's order, merged by key, ties by that order,
-// into to from at on; read buffers of read_budget bytes in all, but at
-// least min_read_bytes (and a row) each. The data's FITS checksum added
-// to sum. The failure, if any, of the request that failed.
+// What the merge's buffers take: read buffers of read_budget bytes in
+// all, but at least min_read_bytes (and a row) each, and no more than a
+// run holds; the rows go out write_bytes at a time.
 struct merge_limits {
   std::size_t read_budget = std::size_t{16} << 20;
-  std::size_t min_read_bytes = std::size_t{16} << 10;
+  std::size_t min_read_bytes = std::size_t{4} << 10;
   std::size_t write_bytes = std::size_t{1} << 20;
 };
+// The runs, in runs_in_order's order, merged by key, ties by that order,
+// into to from at on, every key to the counter in the order written.
+// (The FITS checksum of rows of whole words does not depend on their
+// order: the zones' own sums still add up to the table's.) The failure,
+// if any, of the request that failed.
 system_error merge_runs(system_interface& system, file_id runs_file,
                         const std::vector<sorted_run>& runs, row_key key, file_id to, uint64_t at,
                         row_key_counter& counter, const merge_limits& limits = {});

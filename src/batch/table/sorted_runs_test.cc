@@ -56,6 +56,7 @@ struct merge_case {
   std::size_t chunk_rows;
   std::size_t read_bytes;  // the whole budget of the merge's buffers
   std::size_t write_bytes;
+  std::size_t min_read_bytes = 1;  // of each run's buffer
 };
 
 // Keys of few values, so that ties pass the bounds of ranges and samples.
@@ -76,6 +77,13 @@ const merge_case merge_cases[] = {
     {"many runs and tiny buffers",
      {{4, 4, 1, 0, 9, 4, 2, 2, 7, 4}, {4, 0, 4, 1, 2, 9, 4, 4}, {9, 9, 0}},
      1,
+     16,
+     16},
+    // 21 runs where the buffers hold 3: merged 3 by 3 twice first.
+    {"more runs than the buffers hold",
+     {{4, 4, 1, 0, 9, 4, 2, 2, 7, 4}, {4, 0, 4, 1, 2, 9, 4, 4}, {9, 9, 0}},
+     1,
+     48,
      16,
      16},
     {"no rows at all", {{}, {}}, 4, 1024, 1024},
@@ -118,10 +126,11 @@ TEST(SortedRuns, MergedRowsAreTheStableSortOfTheListedRows) {
         std::vector<counted_keys> counted(ranges);
         std::vector<row_key_counter*> counters(ranges);
         for (std::size_t r = 0; r < ranges; ++r) counters[r] = &counted[r];
-        ASSERT_FALSE(merge_runs_in_ranges(
-            system, scratch.file(), scratch.runs_in_order(), test_key, table.value.handle, 8,
-            counters,
-            {.read_budget = c.read_bytes, .min_read_bytes = 1, .write_bytes = c.write_bytes}));
+        ASSERT_FALSE(merge_runs_in_ranges(system, scratch, scratch.runs_in_order(), test_key,
+                                          table.value.handle, 8, counters,
+                                          {.read_budget = c.read_bytes,
+                                           .min_read_bytes = c.min_read_bytes,
+                                           .write_bytes = c.write_bytes}));
         // The ranges' keys, one after another, are the whole merge's.
         counted_keys counter;
         for (const counted_keys& range : counted) {
