@@ -3,8 +3,9 @@
 // equator, each face cut into nside x nside pixels, whose coordinates'
 // bits are interleaved. Every operation is one double operation rounded to
 // double (see rounded_sine_cosine.cc for how the build makes sure); the
-// sine and cosine are this program's own, correctly rounded, and the
-// square root is IEEE's, correctly rounded on every build.
+// sine and cosine are this program's own, correctly rounded (the maths
+// library's cosine only saves computing them far from a pixel's edge),
+// and the square root is IEEE's, correctly rounded on every build.
 #include "catalogue/healpix.h"
 
 #include <algorithm>
@@ -58,19 +59,12 @@ healpix_angles healpix_angles_of(int32_t ra_mas, int32_t dec_mas) {
   return {(90.0 - dec) * radians_per_degree, ra * radians_per_degree};
 }
 
-int64_t nested_index_29_of_angles(healpix_angles angles) {
-  // The one place the index can part from a library's that takes z from
-  // its maths library: glibc's cosine misses the nearest double for about
-  // 1 angle in 1,000, and an index moves with z's last bit only where
-  // nside (0.5 + tt) +- nside 0.75 z lies within about 1e-7 of a whole
-  // number (in a cap, sqrt(3 (1 - |z|))'s product likewise). No star of the
-  // tests' synthetic zones or sphere sample, and no boundary case, is such.
-  const sine_cosine trigonometry = rounded_sine_cosine(angles.theta);
-  const double z = trigonometry.cosine;
-  const double z_size = std::fabs(z);
-  // tt: the longitude in quarter turns, from 0 up to 4.
-  const double tt = angles.phi * inverse_half_pi;
+namespace {
 
+// The index of the pixel at z = cos(theta), tt the longitude in quarter
+// turns (0 up to 4), sine = sin(theta) used only near_pole.
+int64_t index_at(double z, double sine, bool near_pole, double tt) {
+  const double z_size = std::fabs(z);
   if (z_size <= 2.0 / 3.0) {
     // The equatorial belt: the two diagonal coordinates, each counting
     // pixels along one edge direction; a face is 1 x 1 in their units.
@@ -95,8 +89,7 @@ int64_t nested_index_29_of_angles(healpix_angles angles) {
   // pole and the place in the quarter the two coordinates.
   const int64_t quarter = std::min<int64_t>(3, static_cast<int64_t>(tt));
   const double in_quarter = tt - static_cast<double>(quarter);
-  const bool near_pole = angles.theta < polar_theta || angles.theta > south_polar_theta;
-  const double from_pole = near_pole ? nside * (trigonometry.sine / std::sqrt((1.0 + z_size) / 3.0))
+  const double from_pole = near_pole ? nside * (sine / std::sqrt((1.0 + z_size) / 3.0))
                                      : nside * std::sqrt(3.0 * (1.0 - z_size));
   const int64_t ascending = std::min(last_in_face, static_cast<int64_t>(in_quarter * from_pole));
   const int64_t descending =
@@ -105,6 +98,31 @@ int64_t nested_index_29_of_angles(healpix_angles angles) {
     return nested_index(quarter, last_in_face - descending, last_in_face - ascending);
   }
   return nested_index(quarter + 8, ascending, descending);
+}
+
+}  // namespace
+
+int64_t nested_index_29_guided(healpix_angles angles, double cosine_guess) {
+  const double tt = angles.phi * inverse_half_pi;
+  const bool near_pole = angles.theta < polar_theta || angles.theta > south_polar_theta;
+  if (!near_pole) {
+    // Away from the poles the index depends on z alone, and each of its
+    // two coordinates moves one way with z (every step is monotonic): if
+    // both ends of an interval that holds the rounded cosine give one
+    // index, so does every z inside it. Only about 1 star in 1,000 lies
+    // that close to a pixel's edge and needs the cosine itself.
+    const int64_t low = index_at(cosine_guess - cosine_guess_margin, 0.0, false, tt);
+    if (low == index_at(cosine_guess + cosine_guess_margin, 0.0, false, tt)) return low;
+  }
+  const sine_cosine trigonometry = rounded_sine_cosine(angles.theta);
+  return index_at(trigonometry.cosine, trigonometry.sine, near_pole, tt);
+}
+
+int64_t nested_index_29_of_angles(healpix_angles angles) {
+  // The maths library's cosine only guides: it is within a few last bits
+  // of the rounded one on every system, far inside the margin, and no
+  // index is taken from it that the rounded cosine would not give.
+  return nested_index_29_guided(angles, std::cos(angles.theta));
 }
 
 int64_t nested_index_29(int32_t ra_mas, int32_t dec_mas) {

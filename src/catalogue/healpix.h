@@ -35,6 +35,14 @@ healpix_angles healpix_angles_of(int32_t ra_mas, int32_t dec_mas);
 // phi from 0 up to, not including, 2 pi.
 int64_t nested_index_29_of_angles(healpix_angles angles);
 
+// How far a cosine_guess may lie from cos(theta) rounded to the nearest
+// double: 2^-40, some thousand times any maths library's error.
+constexpr double cosine_guess_margin = 1.0 / (1LL << 40);
+
+// nested_index_29_of_angles from a guess at cos(theta) within
+// cosine_guess_margin of it; the same index whatever the guess.
+int64_t nested_index_29_guided(healpix_angles angles, double cosine_guess);
+
 // HPX29: no_healpix_index where |dec_mas| > 324000000, else the nested
 // index of healpix_angles_of(ra_mas, dec_mas).
 int64_t nested_index_29(int32_t ra_mas, int32_t dec_mas);
