@@ -22,7 +22,10 @@ catalogue_table::catalogue_table(system_interface& system, std::string name, out
       flush_(flush),
       replacement_(system, name_, directory, table_slot) {}
 
-catalogue_table::~catalogue_table() { end_dropping(); }
+catalogue_table::~catalogue_table() {
+  end_dropping();
+  end_closing_runs();
+}
 
 void catalogue_table::drop_replaced_cache() {
   file_id replaced = replacement_.replaced_file();
@@ -37,6 +40,19 @@ void catalogue_table::drop_replaced_cache() {
 
 void catalogue_table::end_dropping() {
   if (dropping_.joinable()) dropping_.join();
+}
+
+void catalogue_table::close_runs_meanwhile() {
+  // The thread corrects no record: it needs no numeric mode of its own.
+  try {
+    closing_runs_ = std::thread([this] { runs_.close(); });
+  } catch (const std::system_error&) {
+    runs_.close();
+  }
+}
+
+void catalogue_table::end_closing_runs() {
+  if (closing_runs_.joinable()) closing_runs_.join();
 }
 
 status catalogue_table::begin(const std::vector<std::string>& left_files) {
@@ -150,6 +166,7 @@ status catalogue_table::finish() {
         ended.failed()) {
       return ended;
     }
+    close_runs_meanwhile();
     std::string header = fits_catalogue_header(rows_, data_sum_.value(), names_, order_);
     if (system_error error =
             system_.write_file_at(file, header.data(), static_cast<int32_t>(header.size()),
@@ -193,6 +210,7 @@ status catalogue_table::finish() {
 table_end catalogue_table::end(bool complete, std::vector<zone_task>& tasks) {
   table_end ended;
   if (complete) ended.failure = finish();
+  end_closing_runs();
   ended.written = complete && ended.failure.ok();
   // Named, but the directory's flush failed after the rename.
   ended.unflushed = !ended.written && named_;

@@ -123,6 +123,11 @@ class catalogue_table {
   // throws it away unwritten.
   void drop_replaced_cache();
   void end_dropping();
+  // The scratch file of a sky-order table lets go of its pages at its
+  // last close, about 0.6 s a GB on Linux: once merged, it is closed on a
+  // thread of its own while the table is flushed and named.
+  void close_runs_meanwhile();
+  void end_closing_runs();
 
   system_interface& system_;
   std::string name_;
@@ -141,4 +146,5 @@ class catalogue_table {
   std::vector<zone_index_entry> index_;
   bool named_ = false;  // the new table took its name, even if its end failed after
   std::thread dropping_;
+  std::thread closing_runs_;
 };

@@ -12,8 +12,11 @@ int64_t key_of(const unsigned char* row, std::size_t key_at) {
   return static_cast<int64_t>(bits);
 }
 
-run_file::~run_file() {
+run_file::~run_file() { close(); }
+
+void run_file::close() {
   if (file_ != no_file) (void)system_.close_file(file_);
+  file_ = no_file;
 }
 
 system_error run_file::make(file_id directory, const std::string& beside) {

@@ -52,6 +52,8 @@ class run_file {
   // Made beside the file named beside, in directory as the run opened it.
   system_error make(file_id directory, const std::string& beside);
   file_id file() const { return file_; }
+  // Closed, once no run is read any more; the destructor closes it else.
+  void close();
   // A range of bytes of its own for a run, from any thread.
   uint64_t reserve(uint64_t bytes) { return end_.fetch_add(bytes); }
   // Bytes in a range reserved, from any thread.
