@@ -150,25 +150,34 @@ class Fixture:
     directories: tuple = ()
     files: dict = field(default_factory=dict)  # name here -> file of the project
     prepare: tuple = ()  # shell commands that make what the example reads
+    sky_zones: dict = field(default_factory=dict)  # the same, at sky positions in the zone
 
 
 made_zones = {}
 
 
-def zone_of(count, cache):
-    if count not in made_zones:
-        made_zones[count] = os.path.join(cache, f"zone-{count}")
-        subprocess.run([make_zone, str(count), made_zones[count]], check=True)
-    return made_zones[count]
+def zone_of(count, cache, sky_zone=None):
+    """A zone file of count stars: catalogue-like records, or with sky_zone
+    records at positions in that zone of 288 (its own seed, so that no two
+    zones share a star)."""
+    made = (count, sky_zone)
+    if made not in made_zones:
+        made_zones[made] = os.path.join(cache, f"zone-{count}-{sky_zone}")
+        sky = [] if sky_zone is None else ["--sky", f"zone:{sky_zone}:288"]
+        seed = [] if sky_zone is None else [str(sky_zone)]
+        subprocess.run([make_zone, *sky, str(count), made_zones[made], *seed], check=True)
+    return made_zones[made]
 
 
 def set_up(fixture, work, cache):
     for directory in fixture.directories:
         os.makedirs(os.path.join(work, directory))
-    if fixture.zones:
+    if fixture.zones or fixture.sky_zones:
         os.makedirs(os.path.join(work, "zones"))
     for zone, count in fixture.zones.items():
         shutil.copyfile(zone_of(count, cache), os.path.join(work, "zones", f"z{zone:03d}"))
+    for zone, count in fixture.sky_zones.items():
+        shutil.copyfile(zone_of(count, cache, zone), os.path.join(work, "zones", f"z{zone:03d}"))
     for name, source in fixture.files.items():
         os.makedirs(os.path.join(work, os.path.dirname(name)), exist_ok=True)
         shutil.copyfile(os.path.join(SOURCE, source), os.path.join(work, name))
@@ -397,6 +406,11 @@ CATALOGUE_TABLES = Fixture(catalogue(), prepare=(
 # Zones 1 to 3, each a FITS file, for the example that reads them all.
 ZONES_1_TO_3_AS_FITS = Fixture(zones={1: 100, 2: 200, 3: 300}, directories=("out",),
                                prepare=("zoneconv -q -p zones/ -f out/ --format fits 1-3",))
+# The README's cols.txt, of "Naming the columns": RA and DEC from fields 1 and 2.
+COLUMNS = ("printf '1 RAmas mas ra\\n2 DEmas mas dec\\n12 PMRAc mas/yr\\n' > cols.txt",)
+# Every zone at its sky positions, 2000 stars each: some 28 stars in a cone of
+# 1 degree, and a first pixel's first row among them at every order.
+SKY_ZONES = {zone: 2000 for zone in range(1, 289)}
 # The values printed, as the CSV file holds them.
 PRINTED_VALUES = """
 import numpy
@@ -406,6 +420,28 @@ printed = numpy.loadtxt("out/007.csv", delimiter=",", skiprows=1, dtype=numpy.in
 # The text shows zones/z001 of 212345 stars and zones/z002 of 198230, or
 # not there; the other zones are small.
 PIPED_DIALOGUE = Shell(Fixture(catalogue({1: 212345, 2: None}), ("out",)))
+
+
+def self_matches(name, table, zones):
+    """The matched pairs are the table's rows of the zones, each paired with
+    itself: every column of the pair the same, the separation 0."""
+    def check(work):
+        from astropy.table import Table
+        pairs = Table.read(os.path.join(work, name))
+        rows = Table.read(os.path.join(work, table), hdu="CATALOGUE")
+        rows = rows[[zone in zones for zone in rows["ZONE"]]]
+        stars = f"the stars of zones {zones[0]}-{zones[-1]} in {table}"
+        if len(pairs) != len(rows) or not len(rows):
+            return f"{name} holds {len(pairs)} pairs, not {stars}: {len(rows)}"
+        unequal = [column for column in rows.colnames
+                   if (pairs[f"{column}_1"] != pairs[f"{column}_2"]).any()]
+        if unequal or (pairs["Separation"] != 0).any():
+            return f"{name} pairs stars not with themselves: {unequal} differ"
+        paired = sorted(zip(*(pairs[f"{column}_1"].tolist() for column in rows.colnames)))
+        if paired != sorted(zip(*(rows[column].tolist() for column in rows.colnames))):
+            return f"{name} pairs other stars than {stars}"
+        return None
+    return check
 
 
 def fits_cards(name, *cards):
@@ -472,9 +508,30 @@ for number in (1, 2, 3):
             "TTYPE2  = 'DEmas   '", "TUNIT2  = 'mas     '", "TTYPE3  = 'F3      '",
             "TTYPE12 = 'PMRAc   '", "TUNIT12 = 'mas/yr  '")),
     "zoneconv -p zones/ --columns cols.txt --order sky --into sky.fits 1-288":
-        Shell(Fixture(catalogue(), (), prepare=(
-            "printf '1 RAmas mas ra\\n2 DEmas mas dec\\n' > cols.txt",)),
+        Shell(Fixture(sky_zones=SKY_ZONES, prepare=COLUMNS),
               fits_cards("sky.fits", "ROWORDER= 'HPX29   '           / rows ascending by HPX29")),
+    # In the directory of the example before it, which made sky.fits.
+    "import healpy":
+        Python(None, holds="""
+with fits.open("sky.fits") as table:
+    scanned = within(table["CATALOGUE"].data, centre, radius)
+    assert len(scanned) >= 20, f"only {len(scanned)} stars in the cone: a fixture too small"
+    assert sorted(numpy.asarray(cone).tolist()) == sorted(numpy.asarray(scanned).tolist()), \\
+        f"the index gives {len(cone)} stars, not the {len(scanned)} a full scan finds"
+print("scanned", len(scanned))
+""", prints=lambda printed, work: None if re.fullmatch(
+            r"(\d+) stars within 1 degree of \(180, 0\)\nscanned \1\n", printed)
+            else f"printed {printed!r}, not the stars a full scan finds"),
+    "from astropy.coordinates import SkyCoord":
+        Python(Fixture(sky_zones={7: 2000}, directories=("out",), prepare=COLUMNS + (
+            "zoneconv -q -p zones/ -f out/ --format fits --columns cols.txt 7",)), holds="""
+assert (sky.ra.deg == stars["RA"].value).all() and (sky.dec.deg == stars["DEC"].value).all(), \\
+    "not the positions of the RA and DEC columns"
+""", prints=lambda printed, work: None if printed.startswith("<SkyCoord (ICRS): (ra, dec) in deg")
+               and printed.count("(") == 5 else f"printed {printed!r}, not three positions"),
+    "zoneconv -p zones/ --columns cols.txt --into a.fits 1-10":
+        Shell(Fixture(sky_zones={zone: 200 for zone in range(1, 16)}, prepare=COLUMNS),
+              self_matches("pairs.fits", "a.fits", range(5, 11))),
     "import pandas as pd":
         Python(ZONE_7_CONVERTED, holds=PRINTED_VALUES + """
 assert list(stars.columns) == [f"F{n}" for n in range(1, 24)], list(stars.columns)
