@@ -422,6 +422,16 @@ printed = numpy.loadtxt("out/007.csv", delimiter=",", skiprows=1, dtype=numpy.in
 PIPED_DIALOGUE = Shell(Fixture(catalogue({1: 212345, 2: None}), ("out",)))
 
 
+def fits_tables(name, *names):
+    """The FITS file's HDUs are the primary one and the tables named."""
+    def check(work):
+        from astropy.io import fits
+        with fits.open(os.path.join(work, name)) as hdus:
+            found = [hdu.name for hdu in hdus]
+        return None if found == ["PRIMARY", *names] else f"{name} holds the HDUs {found}"
+    return check
+
+
 def self_matches(name, table, zones):
     """The matched pairs are the table's rows of the zones, each paired with
     itself: every column of the pair the same, the separation 0."""
@@ -532,6 +542,9 @@ assert (sky.ra.deg == stars["RA"].value).all() and (sky.dec.deg == stars["DEC"].
     "zoneconv -p zones/ --columns cols.txt --into a.fits 1-10":
         Shell(Fixture(sky_zones={zone: 200 for zone in range(1, 16)}, prepare=COLUMNS),
               self_matches("pairs.fits", "a.fits", range(5, 11))),
+    "$ zoneconv -p zones/ --columns cols.txt --order sky --into sky.fits 1-288":
+        Shell(Fixture(catalogue({1: 212345, 2: 198230}), prepare=COLUMNS),
+              fits_tables("sky.fits", "CATALOGUE", "ZONES", "HEALPIX")),
     "import pandas as pd":
         Python(ZONE_7_CONVERTED, holds=PRINTED_VALUES + """
 assert list(stars.columns) == [f"F{n}" for n in range(1, 24)], list(stars.columns)
