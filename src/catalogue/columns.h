@@ -210,7 +210,8 @@ struct role_values {
 
 // How a derived column's value is held: a 32-bit or a 64-bit integer, or
 // a 64-bit float, whose bits the value's int64_t then holds.
-enum class derived_kind : uint8_t { int32, int64, float64 };
+// (No underlying type: cppcheck 2.10 cannot parse this one with one.)
+enum class derived_kind { int32, int64, float64 };
 
 // Where a derived column stands in a row: before the 23 columns, or after
 // them.

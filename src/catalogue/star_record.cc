@@ -48,11 +48,24 @@ star_record decode_star_record(const unsigned char (&bytes)[star_record_size]) {
   return record;
 }
 
+namespace {
+
+template <std::size_t i>
+int32_t read_stored(const star_record& r) {
+  return stored_value<i>(r);
+}
+
+// A plain function template, not a templated lambda, which cppcheck 2.10
+// cannot parse.
+template <std::size_t... i>
+constexpr std::array<field_reader, sizeof...(i)> stored_readers(
+    std::index_sequence<i...> /*fields*/) {
+  return {&read_stored<i>...};
+}
+
+}  // namespace
+
 field_reader stored_field_reader(int field) {
-  static constexpr auto readers = []<std::size_t... i>(std::index_sequence<i...>) {
-    return std::array<field_reader, sizeof...(i)>{
-        [](const star_record& r) -> int32_t { return stored_value<i>(r); }...};
-  }
-  (std::make_index_sequence<columns.size()>());
+  static constexpr auto readers = stored_readers(std::make_index_sequence<columns.size()>());
   return readers[static_cast<std::size_t>(field - 1)];
 }
