@@ -162,7 +162,7 @@ status catalogue_table::finish() {
   file_id file = replacement_.new_file();
   if (order_ == row_order::sky) {
     if (status ended = write_sky_table_end(system_, name_, runs_, sort_key(), file, rows_, names_,
-                                           index_, merge_threads_);
+                                           index_, merge_threads_, flush_);
         ended.failed()) {
       return ended;
     }

@@ -51,7 +51,7 @@ class pixel_counts final : public row_key_counter {
 
 status write_sky_table_end(system_interface& system, const std::string& name, run_file& runs,
                            row_key key, file_id table, uint64_t rows, const column_names& names,
-                           const std::vector<zone_index_entry>& zones, int threads) {
+                           const std::vector<zone_index_entry>& zones, int threads, bool flush) {
   auto failed = [&name](system_error error) { return status::of_file(name, std::move(error)); };
   catalogue_layout layout = catalogue_layout_of(rows, names, row_order::sky);
   int order = healpix_index_order(rows);
@@ -74,6 +74,7 @@ status write_sky_table_end(system_interface& system, const std::string& name, ru
   }
   merge_limits limits;
   limits.write_bytes = std::size_t{256} << 10;
+  if (flush) limits.flush_every = uint64_t{32} << 20;
   if (system_error error = merge_runs_in_ranges(system, runs, runs.runs_in_order(), key, table,
                                                 layout.data_at, counters, limits)) {
     return failed(std::move(error));

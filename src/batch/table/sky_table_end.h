@@ -17,4 +17,4 @@
 // The failure: "cat.fits: reason".
 status write_sky_table_end(system_interface& system, const std::string& name, run_file& runs,
                            row_key key, file_id table, uint64_t rows, const column_names& names,
-                           const std::vector<zone_index_entry>& zones, int threads);
+                           const std::vector<zone_index_entry>& zones, int threads, bool flush);

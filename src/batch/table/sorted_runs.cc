@@ -185,12 +185,16 @@ system_error merge_runs(system_interface& system, file_id runs_file,
     if (cursors[r].buffered > 0) heap.push_back(static_cast<uint32_t>(r));
   }
   std::make_heap(heap.begin(), heap.end(), after);
+  uint64_t stable_to = at;  // the rows before it flushed already
   auto flush_out = [&]() -> system_error {
     if (out_filled == 0) return {};
     system_error error = system.write_file_at(to, reinterpret_cast<const char*>(out.get()),
                                               static_cast<int32_t>(out_filled), at);
     at += out_filled;
     out_filled = 0;
+    if (error || limits.flush_every == 0 || at - stable_to < limits.flush_every) return error;
+    error = system.flush_file_part(to, stable_to, at - stable_to);
+    stable_to = at;
     return error;
   };
   while (!heap.empty()) {
@@ -213,5 +217,7 @@ system_error merge_runs(system_interface& system, file_id runs_file,
       heap.pop_back();
     }
   }
-  return flush_out();
+  if (system_error error = flush_out()) return error;
+  if (limits.flush_every == 0 || at == stable_to) return {};
+  return system.flush_file_part(to, stable_to, at - stable_to);
 }

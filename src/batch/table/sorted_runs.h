@@ -119,6 +119,10 @@ struct merge_limits {
   std::size_t read_budget = std::size_t{16} << 20;
   std::size_t min_read_bytes = std::size_t{1} << 10;
   std::size_t write_bytes = std::size_t{1} << 20;
+  // Rows written are flushed flush_every bytes at a time as the merge
+  // goes (flush_file_part), so that the table's flush at the end has
+  // little left and the disk works while the rows are merged; 0: never.
+  uint64_t flush_every = 0;
 };
 // The runs, in runs_in_order's order, merged by key, ties by that order,
 // into to from at on, every key to the counter in the order written.

@@ -181,6 +181,43 @@ TEST(SortedRuns, FailuresOfTheScratchFileAreTheSystems) {
   EXPECT_EQ(writer.add(row.data(), row.size()).kind, error_kind::disk_full);
 }
 
+// Asked to, the merge flushes its rows as it goes, every part once and in
+// order, up to the last row; a part that fails to flush fails the merge.
+TEST(SortedRuns, MergedRowsAreFlushedAsTheyGoWhenAsked) {
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "a part's flush failing" : "every part flushed");
+    test_system system;
+    run_file scratch(system);
+    ASSERT_FALSE(scratch.make(no_file, "cat.fits"));
+    run_writer writer(scratch, test_key, 0, 5 * 16);
+    for (uint32_t k = 0; k < 23; ++k) {
+      std::string bytes = bytes_of({0, k, static_cast<int64_t>(k % 7)});
+      ASSERT_FALSE(writer.add(bytes.data(), bytes.size()));
+    }
+    ASSERT_FALSE(writer.finish());
+    scratch.add(writer.runs());
+    system.add_file("cat.fits", "header..");
+    opened_file table = system.open_for_reading("cat.fits");
+    if (failing) system.failures[{"flush part cat.fits", 2}] = error_disk_full;
+    counted_keys counter;
+    row_key_counter* counters[] = {&counter};
+    system_error merged = merge_runs_in_ranges(
+        system, scratch, scratch.runs_in_order(), test_key, table.value.handle, 8, counters,
+        {.read_budget = 1024, .min_read_bytes = 1, .write_bytes = 48, .flush_every = 96});
+    (void)system.close_file(table.value.handle);
+    if (failing) {
+      EXPECT_EQ(merged.kind, error_kind::disk_full);
+      continue;
+    }
+    ASSERT_FALSE(merged);
+    // 23 rows of 16 bytes after the 8 of the header: flushed 96 at a time,
+    // then the rest.
+    const std::vector<std::pair<uint64_t, uint64_t>> parts = {
+        {8, 96}, {104, 96}, {200, 96}, {296, 80}};
+    EXPECT_EQ(system.flushed_parts, parts);
+  }
+}
+
 TEST(SortedRuns, PartRowAtTheEndFails) {
   test_system system;
   run_file scratch(system);
