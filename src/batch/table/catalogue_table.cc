@@ -81,8 +81,8 @@ status catalogue_table::begin(const std::vector<std::string>& left_files) {
 }
 
 row_key catalogue_table::sort_key() const {
-  std::size_t row_size = fits_row_size_of(true, names_);
-  return {row_size, row_size - 8};
+  return {fits_row_size_of(true, names_),
+          fits_cell_offset(derived_column_named("HPX29"), true, names_.has_sky_columns())};
 }
 
 status catalogue_table::place_rows(std::vector<zone_task>& tasks) {

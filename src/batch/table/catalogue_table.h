@@ -101,7 +101,7 @@ class catalogue_table {
   // In sky order, the scratch file of the sorted runs, from begin on;
   // else nullptr.
   run_file* sorted_runs() { return order_ == row_order::sky ? &runs_ : nullptr; }
-  // Where the rows' key, HPX29, lies: the last 8 bytes of each row.
+  // Where the rows' key, HPX29, lies in each row (fits_cell_offset).
   row_key sort_key() const;
   // In sky order, the threads that merge the runs at the end (1 by default).
   void set_merge_threads(int threads) { merge_threads_ = threads; }
