@@ -26,6 +26,16 @@
 // flushes out.
 //
 //   floor --batch JOBS [--no-sync] FNBASE <zone file>...
+//
+// With --table it makes the writes of a table of ROWS rows of ROW_BYTES
+// (no zone is read): the table held by opening it, a new file beside it
+// given its whole size at once, filled by 8 threads in 2 MiB pieces,
+// flushed, renamed over the table, the directory flushed. With SCRATCH
+// bytes a row it first fills an unnamed scratch file of ROWS times SCRATCH
+// bytes the same way, then each thread reads its eighth of the scratch back
+// and writes its eighth of the table, as the table in sky order does.
+//
+//   floor --table [--no-sync] ROWS ROW_BYTES SCRATCH TABLE
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,10 +200,113 @@ int run_batch(int argc, char** argv) {
   return 0;
 }
 
+struct table_floor {
+  static constexpr int threads = 8;
+  static constexpr std::size_t piece = std::size_t{2} << 20;
+  std::size_t rows;
+  std::size_t row_bytes;
+  std::size_t scratch_bytes;
+  bool sync;
+
+  // Fills `size` bytes of `file` from 8 threads, each taking the next piece.
+  static void fill(int file, std::size_t size) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> writers;
+    for (int thread = 0; thread < threads; ++thread) {
+      writers.emplace_back([&] {
+        std::vector<char> data(piece, 'x');
+        for (std::size_t at = next.fetch_add(piece); at < size; at = next.fetch_add(piece)) {
+          std::size_t part = std::min(piece, size - at);
+          if (pwrite(file, data.data(), part, static_cast<off_t>(at)) !=
+              static_cast<ssize_t>(part)) {
+            fail("pwrite");
+          }
+        }
+      });
+    }
+    for (std::thread& writer : writers) writer.join();
+  }
+
+  // Each thread reads its eighth of the scratch and writes its eighth of the table.
+  static void copy_eighths(int scratch, std::size_t scratch_size, int table,
+                           std::size_t table_size) {
+    std::vector<std::thread> copiers;
+    for (int thread = 0; thread < threads; ++thread) {
+      copiers.emplace_back([=] {
+        std::vector<char> data(std::size_t{1} << 20);
+        auto eighth = [thread](std::size_t size, int end) {
+          return size * static_cast<std::size_t>(thread + end) / threads;
+        };
+        for (std::size_t at = eighth(scratch_size, 0); at < eighth(scratch_size, 1);
+             at += data.size()) {
+          std::size_t part = std::min(data.size(), eighth(scratch_size, 1) - at);
+          if (pread(scratch, data.data(), part, static_cast<off_t>(at)) !=
+              static_cast<ssize_t>(part))
+            fail("pread");
+        }
+        for (std::size_t at = eighth(table_size, 0); at < eighth(table_size, 1);
+             at += data.size()) {
+          std::size_t part = std::min(data.size(), eighth(table_size, 1) - at);
+          if (pwrite(table, data.data(), part, static_cast<off_t>(at)) !=
+              static_cast<ssize_t>(part))
+            fail("pwrite");
+        }
+      });
+    }
+    for (std::thread& copier : copiers) copier.join();
+  }
+
+  void run(const std::string& name) {
+    std::string directory = name.substr(0, name.rfind('/') + 1);
+    if (directory.empty()) directory = ".";
+    std::string part = name + ".zoneconv-0000000000000000";
+    int held = open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int table = open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (table < 0) fail("open");
+    std::size_t table_size = rows * row_bytes;
+    if (fallocate(table, 0, 0, static_cast<off_t>(table_size)) != 0) fail("fallocate");
+    if (scratch_bytes == 0) {
+      fill(table, table_size);
+    } else {
+      int scratch = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (scratch < 0) fail("open");
+      fill(scratch, rows * scratch_bytes);
+      copy_eighths(scratch, rows * scratch_bytes, table, table_size);
+      if (close(scratch) != 0) fail("close");
+    }
+    if (sync && fdatasync(table) != 0) fail("fdatasync");
+    if (close(table) != 0) fail("close");
+    if (rename(part.c_str(), name.c_str()) != 0) fail("rename");
+    if (sync) {
+      int flushed = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+      if (flushed < 0 || fsync(flushed) != 0 || close(flushed) != 0) fail("fsync");
+    }
+    if (held >= 0 && close(held) != 0) fail("close");
+  }
+};
+
+int run_table(int argc, char** argv) {
+  int first = 2;
+  bool sync = !(argc > first && std::strcmp(argv[first], "--no-sync") == 0);
+  if (!sync) ++first;
+  if (argc != first + 4) {
+    constexpr char usage[] = "usage: floor --table [--no-sync] ROWS ROW_BYTES SCRATCH TABLE\n";
+    (void)!write(2, usage, sizeof usage - 1);
+    return 2;
+  }
+  auto number = [](const char* text) {
+    return static_cast<std::size_t>(std::strtoull(text, nullptr, 10));
+  };
+  table_floor floor{number(argv[first]), number(argv[first + 1]), number(argv[first + 2]), sync};
+  floor.run(argv[first + 3]);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) return run_batch(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--table") == 0) return run_table(argc, argv);
   bool positional = argc == 4 && std::strcmp(argv[1], "--positional") == 0;
   if (positional) ++argv;
   if (argc != (positional ? 4 : 3)) {
