@@ -212,6 +212,7 @@ struct table_floor {
   static void fill(int file, std::size_t size) {
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> writers;
+    writers.reserve(threads);
     for (int thread = 0; thread < threads; ++thread) {
       writers.emplace_back([&] {
         std::vector<char> data(piece, 'x');
@@ -231,6 +232,7 @@ struct table_floor {
   static void copy_eighths(int scratch, std::size_t scratch_size, int table,
                            std::size_t table_size) {
     std::vector<std::thread> copiers;
+    copiers.reserve(threads);
     for (int thread = 0; thread < threads; ++thread) {
       copiers.emplace_back([=] {
         std::vector<char> data(std::size_t{1} << 20);
@@ -256,7 +258,7 @@ struct table_floor {
     for (std::thread& copier : copiers) copier.join();
   }
 
-  void run(const std::string& name) {
+  void run(const std::string& name) const {
     std::string directory = name.substr(0, name.rfind('/') + 1);
     if (directory.empty()) directory = ".";
     std::string part = name + ".zoneconv-0000000000000000";
