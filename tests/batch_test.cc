@@ -1280,9 +1280,12 @@ TEST(Batch, MoreJobsThanCanRunAtOnceConvertEveryZone) {
     int zones;
     const char* jobs;
     long descriptor_limit;
+    bool over_earlier_files = false;
   };
   const jobs_case cases[] = {
       {"more than the descriptor limit allows", 288, "64", 40},
+      // The replaced files waiting to be closed count among the descriptors.
+      {"more than the descriptor limit allows, over earlier files", 288, "64", 40, true},
       // Room for 300 converters, so that only the slots bound the jobs.
       {"more than the interrupt slots", 1200, "300", 1024},
   };
@@ -1290,6 +1293,11 @@ TEST(Batch, MoreJobsThanCanRunAtOnceConvertEveryZone) {
     temp_directory dir;
     make_directories(dir);
     link_zones(dir, c.zones);
+    for (int zone = 1; c.over_earlier_files && zone <= c.zones; ++zone) {
+      char name[16];
+      (void)std::snprintf(name, sizeof name, "out/%03d", zone);
+      write_file(dir / name, "an earlier conversion");
+    }
     run_options options;
     options.arguments = {
         "-q", "--no-sync", "-j", c.jobs, "-p", "in/", "-f", "out/", "1-" + std::to_string(c.zones)};

@@ -1,5 +1,7 @@
 #include "platform/converted_file_protocol.h"
 
+#include <utility>
+
 #include "platform/temporary_name.h"
 
 converted_file_replacement::~converted_file_replacement() { abandon(); }
@@ -50,7 +52,7 @@ protocol_step converted_file_replacement::create_beside() {
   }
 }
 
-protocol_step converted_file_replacement::replace(bool write_through) {
+protocol_step converted_file_replacement::replace(bool write_through, file_closer* closer) {
   {
     slot_change change(slot_);
     if (change.interrupted()) return {{}, true};
@@ -68,6 +70,17 @@ protocol_step converted_file_replacement::replace(bool write_through) {
     change.release(held_file_kind::temporary);
     change.release(held_file_kind::placeholder);
     count_put_in_place();
+  }
+  // The replaced file, if the system left it open. Its last close lets go
+  // of its data, which takes long for a big one: the closer's, if any. An
+  // empty file the hold made is closed at once.
+  name_holding replaced = std::exchange(held_, {});
+  if (replaced.handle != no_file) {
+    if (closer != nullptr && !replaced.created) {
+      closer->close(replaced.handle);
+    } else {
+      (void)system_.close_file(replaced.handle);
+    }
   }
   system_error closed = system_.close_file(new_file_);
   new_file_ = no_file;

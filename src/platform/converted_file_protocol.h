@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_closer.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
 
@@ -74,8 +75,10 @@ class converted_file_replacement {
   // (not_regular) when the name has become no regular file since it was
   // held, which is then left as it is. With
   // write_through, the system records the new name before it returns,
-  // where it can (else flush_directory does, for all of them).
-  protocol_step replace(bool write_through);
+  // where it can (else flush_directory does, for all of them). The
+  // replaced file, where the system left it open, goes to closer, or is
+  // closed at once without one.
+  protocol_step replace(bool write_through, file_closer* closer = nullptr);
   // Removes the new file, unless it took the name, and lets the name go,
   // leaving what it holds as it was; nothing more after the first time.
   void abandon();

@@ -148,6 +148,21 @@ void fail_own_writes_instead_of_ending() {
   for (int signal_number : {SIGPIPE, SIGXFSZ}) (void)sigaction(signal_number, &action, nullptr);
 }
 
+std::thread thread_without_interrupts(std::function<void()> run) {
+  sigset_t set = interrupt_set();
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+    sigdelset(&set, fault);
+  }
+  sigset_t before;
+  (void)pthread_sigmask(SIG_BLOCK, &set, &before);
+  // The new thread starts with this thread's mask.
+  struct restored {
+    sigset_t& mask;
+    ~restored() { (void)pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+  } restore{before};
+  return std::thread(std::move(run));
+}
+
 void hold_interrupts_on_this_thread() {
   sigset_t set = interrupt_set();
   (void)pthread_sigmask(SIG_BLOCK, &set, &mask_before_change);

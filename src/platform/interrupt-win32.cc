@@ -37,6 +37,11 @@ void remove_held_files_when_interrupted() {
 
 void remove_held_files_now() { remove_held_files(remove_held_file, false); }
 
+// The console's events come on a thread of their own.
+std::thread thread_without_interrupts(std::function<void()> run) {
+  return std::thread(std::move(run));
+}
+
 void hold_interrupts_on_this_thread() {}
 void let_interrupts_come_on_this_thread() {}
 void wait_a_moment() { Sleep(0); }

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/system.h"
 
@@ -84,6 +86,12 @@ extern void (*between_handshake_steps)(handshake_side side);
 // SIGXFSZ that the program's own writes cause fail those writes instead
 // of ending it; sent by another process, they end it.
 void fail_own_writes_instead_of_ending();
+
+// A thread that holds no slot and never takes an interrupt (a closer of
+// files): made with the interrupts that come from outside held, so that
+// they come to the program's other threads and end it as they would
+// without this one. A fault of its own still ends the program as a fault.
+std::thread thread_without_interrupts(std::function<void()> run);
 
 // Each system's own part, for interrupt.cc: keeping this thread's
 // interrupts waiting and letting them come again, and a short wait.

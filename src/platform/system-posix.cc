@@ -732,9 +732,8 @@ system_error real_system::replace_held(file_id directory, const std::string& fro
   if (renameat(old_place.directory, old_place.name, new_place.directory, new_place.name) != 0) {
     return open_failed(to);
   }
-  // Held until replaced: a dialogue that opened it meanwhile finds it gone.
-  if (held.handle != no_file) close(static_cast<int>(held.handle));
-  held = {};
+  // Held until replaced, and left open in held for the caller to close: a
+  // dialogue that opened it meanwhile finds it gone once it is closed.
   return {};
 }
 

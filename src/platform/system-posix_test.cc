@@ -335,6 +335,40 @@ TEST(PosixSystem, OnlyADiskFileOpenedForWritingIsHeldAgainstOtherWriters) {
   std::filesystem::remove(file);
 }
 
+// The replaced file stays open after the replacement, with no name and
+// its bytes still there, for the caller to close: its last close lets go
+// of its data. What a hold made is left open the same way.
+TEST(PosixSystem, ReplacementLeavesTheReplacedFileOpenWithoutItsName) {
+  std::string directory = std::filesystem::temp_directory_path().string() + "/replaced-" +
+                          std::to_string(getpid()) + "/";
+  ASSERT_TRUE(std::filesystem::create_directory(directory));
+  std::ofstream(directory + "earlier") << "earlier bytes";
+  real_system system;
+  for (const char* name : {"earlier", "none"}) {
+    SCOPED_TRACE(name);
+    std::string path = directory + name;
+    name_hold held = system.hold_name(no_file, path);
+    ASSERT_FALSE(held.error) << held.error.reason;
+    opened_file made = system.create_exclusive(no_file, path + ".new", held.value.handle);
+    ASSERT_FALSE(made.error) << made.error.reason;
+    ASSERT_FALSE(system.write_file(made.value.handle, "new", 3));
+    ASSERT_FALSE(
+        system.replace_held(no_file, path + ".new", made.value.handle, held.value, path, false));
+    ASSERT_NE(held.value.handle, no_file);
+    auto replaced = static_cast<int>(held.value.handle);
+    struct stat status;
+    ASSERT_EQ(fstat(replaced, &status), 0) << std::strerror(errno);
+    EXPECT_EQ(status.st_nlink, 0u);
+    std::string earlier = std::string(name) == "earlier" ? "earlier bytes" : "";
+    EXPECT_EQ(status.st_size, static_cast<off_t>(earlier.size()));
+    EXPECT_FALSE(system.close_file(held.value.handle));
+    (void)system.close_file(made.value.handle);
+    std::ifstream now(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(now), {}), "new");
+  }
+  std::filesystem::remove_all(directory);
+}
+
 // A scratch file leaves no entry in its directory, from the start (with
 // O_TMPFILE, or made and removed at once in the fallbacks' build), and
 // holds what is written to it until it is closed.

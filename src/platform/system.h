@@ -279,9 +279,11 @@ class system_interface {
   // the one made, and the hold's handle closed.
   virtual void release_name(file_id directory, name_holding& held, const std::string& name) = 0;
   // Puts the file from, still open as from_file, in the place of the held
-  // name to in one step, replacing what is there, and closes what holds to
-  // (before the step where the system cannot replace a file open, after it
-  // elsewhere). The new file gets the permissions of the file it replaces,
+  // name to in one step, replacing what is there. What holds to is closed
+  // before the step where the system cannot replace a file open; elsewhere
+  // it stays open after the step as held.handle, the replaced file with no
+  // name any more, for close_file (whose last close lets go of its data).
+  // The new file gets the permissions of the file it replaces,
   // and stays open and held until after the step, for close_file.
   // write_through waits until the system has recorded the new name where
   // it can do so for the one request (MoveFileExA's write-through). After

@@ -416,8 +416,8 @@ void test_system::release_name(file_id directory, name_holding& held, const std:
 }
 
 system_error test_system::replace_held(file_id directory, const std::string& from,
-                                       file_id from_file, name_holding& held, const std::string& to,
-                                       bool write_through) {
+                                       file_id from_file, name_holding& /*held*/,
+                                       const std::string& to, bool write_through) {
   auto lock = hold();
   // The new file is still open on it, as the real systems keep it held.
   auto made = open.find(from_file);
@@ -430,8 +430,8 @@ system_error test_system::replace_held(file_id directory, const std::string& fro
   files[to] = files.at(from);
   files.erase(from);
   if (write_through) ++replacements_written_through;
-  open.erase(held.handle);
-  held = {};
+  // What held the name stays open in held, as on the systems that can
+  // replace an open file.
   return {};
 }
 

@@ -8,11 +8,13 @@
 
 converted_file_destination::converted_file_destination(system_interface& system, std::string name,
                                                        std::vector<std::string> left_files,
-                                                       file_id directory, int slot, bool flush)
+                                                       file_id directory, int slot, bool flush,
+                                                       file_closer* closer)
     : system_(system),
       name_(std::move(name)),
       left_files_(std::move(left_files)),
       flush_(flush),
+      closer_(closer),
       replacement_(system, name_, directory, slot) {}
 
 status converted_file_destination::begin() {
@@ -49,7 +51,7 @@ status converted_file_destination::commit(const written_rows& /*rows*/, zone_res
       return flushed;
     }
   }
-  if (protocol_step replaced = replacement_.replace(flush_); !replaced.done()) {
+  if (protocol_step replaced = replacement_.replace(flush_, closer_); !replaced.done()) {
     return protocol_failure(name_, replaced);
   }
   converted.took_new_name = true;

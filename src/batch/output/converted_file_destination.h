@@ -18,10 +18,11 @@ class converted_file_destination final : public row_destination {
   // directory: as open_directory opened it, or no_file for whole names;
   // left_files: those beside the converted file that runs ended while
   // writing it may have left; slot: the converter's. With flush, the new
-  // file and its new name reach the disk before the commit ends.
+  // file and its new name reach the disk before the commit ends. closer,
+  // if any, closes the file it replaces.
   converted_file_destination(system_interface& system, std::string name,
                              std::vector<std::string> left_files, file_id directory, int slot,
-                             bool flush);
+                             bool flush, file_closer* closer = nullptr);
 
   const std::string& name() const override { return name_; }
   status begin() override;
@@ -37,6 +38,7 @@ class converted_file_destination final : public row_destination {
   std::string name_;
   std::vector<std::string> left_files_;
   bool flush_;
+  file_closer* closer_;
   converted_file_replacement replacement_;
   // The directory refused the new file, or the hold of a name not there:
   // every later zone's would be refused too.

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -617,6 +618,140 @@ TEST(BatchRun, ZoneShortOfDescriptorsWhileAnotherHoldsThemIsConvertedAgainAlone)
       EXPECT_EQ(system.error_output, lines({"zoneconv: qzc002: Too many open files"}));
     }
   }
+}
+
+// A system whose closes on threads of the run's own (the closers') wait
+// until every zone's new file has its name, so that the replaced files
+// pile up for the closers; it counts the files open at once.
+struct slow_closing_system : test_system {
+  const std::thread::id run_thread = std::this_thread::get_id();
+  std::mutex lock;
+  std::condition_variable replaced;
+  int replacements = 0;
+  int replacements_to_wait_for = 0;
+  int open_when_counted = 0;
+  int most_open = 0;
+
+  int spare_descriptors() override {
+    open_when_counted = open_files();
+    return test_system::spare_descriptors();
+  }
+  system_error replace_held(file_id directory, const std::string& from, file_id from_file,
+                            name_holding& held, const std::string& to,
+                            bool write_through) override {
+    system_error error =
+        test_system::replace_held(directory, from, from_file, held, to, write_through);
+    std::lock_guard<std::mutex> hold(lock);
+    ++replacements;
+    replaced.notify_all();
+    return error;
+  }
+  system_error close_file(file_id id) override {
+    if (std::this_thread::get_id() != run_thread) {
+      std::unique_lock<std::mutex> hold(lock);
+      // Bounded, so that a run that waits for its closers cannot hang here.
+      replaced.wait_for(hold, std::chrono::seconds(2),
+                        [this] { return replacements >= replacements_to_wait_for; });
+    }
+    return test_system::close_file(id);
+  }
+  void count_open() {
+    std::lock_guard<std::mutex> hold(lock);
+    most_open = std::max(most_open, open_files());
+  }
+};
+
+// The replaced files waiting for the closers hold descriptors: no more of
+// them wait than the spare descriptors leave beside the converter's.
+TEST(BatchRun, ReplacedFilesWaitingToBeClosedStayWithinTheSpareDescriptors) {
+  for (int spare : {3, 5, 8}) {
+    SCOPED_TRACE(std::to_string(spare) + " spare descriptors");
+    slow_closing_system system;
+    const int zones = 6;
+    system.replacements_to_wait_for = zones;
+    system.spare = spare;
+    system.before_operation = [&system](test_system& /*s*/,
+                                        const test_system::operation_key& /*operation*/) {
+      system.count_open();
+    };
+    batch_settings settings;
+    settings.pathz = "";
+    settings.quiet = true;
+    settings.jobs = 1;
+    for (int zone = 1; zone <= zones; ++zone) {
+      system.add_file(zone_file_name("", zone), worked_example_zone(1));
+      system.add_file(converted_file_name(settings.fnbase, zone), "an earlier conversion");
+      settings.zones.push_back(zone);
+    }
+    EXPECT_EQ(run_batch(system, settings), 0);
+    EXPECT_EQ(system.contents(converted_file_name(settings.fnbase, zones)),
+              worked_example_lines(1));
+    EXPECT_EQ(system.open_files(), 0);
+    EXPECT_LE(system.most_open, system.open_when_counted + spare);
+    // Where there is room, one does wait: the closer is used at all.
+    if (spare > 3) {
+      EXPECT_GT(system.most_open, system.open_when_counted + 3);
+    }
+  }
+}
+
+// A zone short of descriptors while the file another zone replaced waits
+// for its closer is converted again alone once that file is closed.
+struct short_while_replaced_waits : test_system {
+  const std::thread::id run_thread = std::this_thread::get_id();
+  std::mutex lock;
+  std::condition_variable refused;
+  file_id earlier_qzc001 = no_file;
+  int refusals = 0;
+
+  name_hold hold_name(file_id directory, const std::string& name) override {
+    name_hold held = test_system::hold_name(directory, name);
+    std::lock_guard<std::mutex> hold(lock);
+    if (name == "qzc001") earlier_qzc001 = held.value.handle;
+    return held;
+  }
+  opened_file create_exclusive(file_id directory, const std::string& name, file_id like) override {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (name.starts_with("qzc002.") && earlier_qzc001 != no_file) {
+        ++refusals;
+        refused.notify_all();
+        opened_file short_of_descriptors;
+        short_of_descriptors.error = error_of(error_too_many_open_files);
+        return short_of_descriptors;
+      }
+    }
+    return test_system::create_exclusive(directory, name, like);
+  }
+  system_error close_file(file_id id) override {
+    std::unique_lock<std::mutex> hold(lock);
+    if (id == earlier_qzc001) {
+      // The closer is slow: a second try that did not wait for it is
+      // refused first.
+      if (std::this_thread::get_id() != run_thread) {
+        refused.wait_for(hold, std::chrono::milliseconds(500), [this] { return refusals >= 2; });
+      }
+      earlier_qzc001 = no_file;
+    }
+    hold.unlock();
+    return test_system::close_file(id);
+  }
+};
+
+TEST(BatchRun, ZoneShortOfDescriptorsWaitsForTheReplacedFilesToBeClosed) {
+  short_while_replaced_waits system;
+  system.add_file("z001", worked_example_zone(1));
+  system.add_file("z002", worked_example_zone(2));
+  system.add_file("qzc001", "an earlier conversion");
+  batch_settings settings;
+  settings.pathz = "";
+  settings.quiet = true;
+  settings.jobs = 2;
+  settings.zones = {1, 2};
+  EXPECT_EQ(run_batch(system, settings), 0) << system.error_output;
+  EXPECT_EQ(system.contents("qzc001"), worked_example_lines(1));
+  EXPECT_EQ(system.contents("qzc002"), worked_example_lines(2));
+  EXPECT_EQ(system.refusals, 1);
 }
 
 // The zones' rows of a FITS table of many zones, each in the rows of its

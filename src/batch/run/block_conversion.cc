@@ -141,7 +141,7 @@ zone_result convert_open_zone(system_interface& system, file_id zone, const zone
     return {0, converted_into_zone_file(job), {}, false};
   }
   converted_file_destination to(system, job.converted_file_name, job.left_files, settings.directory,
-                                settings.slot, settings.flush);
+                                settings.slot, settings.flush, settings.closer);
   return convert_through(system, zone, job, to, blocks, settings, progress);
 }
 

@@ -17,6 +17,7 @@
 #include "batch/table/sorted_runs.h"
 #include "batch/zone/zone.h"
 #include "catalogue/star_record.h"
+#include "platform/file_closer.h"
 #include "platform/owned_file.h"
 #include "platform/system.h"
 
@@ -56,6 +57,8 @@ struct converter_settings {
   // each row's key lies; else nullptr.
   run_file* sorted_runs = nullptr;
   row_key sort_key{};
+  // Closes the converted files the new ones replace; nullptr: at once.
+  file_closer* closer = nullptr;
 };
 
 // A zone file opened for reading, with its directory entry; or, when it

@@ -150,7 +150,7 @@ TEST(BlockConversion, NewFileIsFlushedAndTakesTheNameBeforeItIsClosed) {
             (std::vector<std::string>{
                 "claim qzc007", "create beside qzc007", "write file qzc007.zoneconv-1",
                 "write file qzc007.zoneconv-1", "flush file qzc007.zoneconv-1", "replace qzc007",
-                "close qzc007.zoneconv-1"}));
+                "close qzc007", "close qzc007.zoneconv-1"}));
   EXPECT_EQ(run.system.replacements_written_through, 1);
 
   test_system unflushed;
@@ -159,7 +159,7 @@ TEST(BlockConversion, NewFileIsFlushedAndTakesTheNameBeforeItIsClosed) {
   EXPECT_EQ(operations_on_converted_file(unflushed),
             (std::vector<std::string>{"claim qzc007", "create beside qzc007",
                                       "write file qzc007.zoneconv-1", "replace qzc007",
-                                      "close qzc007.zoneconv-1"}));
+                                      "close qzc007", "close qzc007.zoneconv-1"}));
   EXPECT_EQ(unflushed.replacements_written_through, 0);
   EXPECT_EQ(unflushed.contents("qzc007"), worked_example_lines(1));
 
@@ -171,6 +171,38 @@ TEST(BlockConversion, NewFileIsFlushedAndTakesTheNameBeforeItIsClosed) {
   EXPECT_EQ(convert(unclosed, {"z007", "qzc007", {}, 7}).message, "qzc007: Input/output error");
   EXPECT_EQ(unclosed.contents("qzc007"), worked_example_lines(1));
   EXPECT_EQ(unclosed.files.size(), 2u);
+}
+
+// The file the new one replaces is closed by the closer, after the new
+// file has taken its name; the empty file a hold made, at once.
+TEST(BlockConversion, ReplacedFileGoesToTheCloserOnceTheNewFileHasItsName) {
+  for (bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "over an earlier file" : "with no file there before");
+    test_system system;
+    system.add_file("z007", worked_example_zone(1));
+    if (earlier) system.add_file("qzc007", "an earlier conversion");
+    std::thread::id closed_on;
+    system.before_operation = [&closed_on](test_system& /*s*/,
+                                           const test_system::operation_key& operation) {
+      if (operation.name == "close qzc007") closed_on = std::this_thread::get_id();
+    };
+    file_closer closer(system);
+    closer.start(1, 1);
+    conversion_blocks blocks;
+    conversion_progress progress;
+    converter_settings settings{0, true, output_format::text, false};
+    settings.closer = &closer;
+    EXPECT_EQ(convert_zone_in_blocks(system, {"z007", "qzc007", {}, 7}, blocks, settings, progress)
+                  .message,
+              "");
+    closer.close_all();
+    EXPECT_EQ(system.open_files(), 0);
+    EXPECT_EQ(system.contents("qzc007"), worked_example_lines(1));
+    std::vector<std::string> operations = operations_on_converted_file(system);
+    auto replaced = std::find(operations.begin(), operations.end(), "replace qzc007");
+    EXPECT_NE(std::find(replaced, operations.end(), "close qzc007"), operations.end());
+    EXPECT_EQ(closed_on != std::this_thread::get_id(), earlier);
+  }
 }
 
 // zone's records, text, FITS or CSV, as converted into qzc007 or to

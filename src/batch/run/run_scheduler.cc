@@ -43,7 +43,8 @@ class scheduler {
         tasks_(tasks),
         reporter_(reporter),
         sorted_runs_(table != nullptr ? table->sorted_runs() : nullptr),
-        sort_key_(table != nullptr ? table->sort_key() : row_key{}) {}
+        sort_key_(table != nullptr ? table->sort_key() : row_key{}),
+        closer_(system) {}
 
   void run() {
     doing_meanwhile converting("converting the zones");
@@ -52,6 +53,13 @@ class scheduler {
     int spare = system_.spare_descriptors();
     if (settings_.into.empty()) {
       jobs = std::min({jobs, interrupt_slots, std::max(1, spare / descriptors_per_converter)});
+      // A closer for each converter, and a replaced file waiting for each
+      // where the converters leave descriptors to spare; without memory
+      // for them, the converters close the files themselves.
+      doing_meanwhile starting("starting the conversion");
+      memory_may_run_short closers_may_do_without;
+      closer_.start(settings_.to_standard_output ? 0 : jobs,
+                    std::min(jobs, spare - jobs * descriptors_per_converter));
     } else {
       // Into a table: its own slot and files apart, each converter's zone
       // file and piece, and the pieces waiting for their turn, one file
@@ -65,6 +73,7 @@ class scheduler {
     } else {
       run_on_threads(jobs);
     }
+    closer_.stop();
   }
 
  private:
@@ -100,7 +109,7 @@ class scheduler {
         system_, task.job, blocks,
         {task.piece_slot != 0 ? task.piece_slot : slot, !settings_.no_sync, settings_.format,
          settings_.to_standard_output, directory_.open.get(), !settings_.into.empty(),
-         &settings_.columns.names, sorted_runs_, sort_key_},
+         &settings_.columns.names, sorted_runs_, sort_key_, &closer_},
         reporter_.progress());
     task.status = status_of(task.result);
     if (task.result.stops_run) reporter_.stop_run();
@@ -117,6 +126,7 @@ class scheduler {
     if (task.result.error.kind != error_kind::too_many_open_files) return;
     ++waiting_to_be_alone_;
     descriptors_let_go_.wait(hold, [this] { return converting_ == 0; });
+    closer_.close_all();
     convert_counted(hold, task, blocks, slot);
     --waiting_to_be_alone_;
     descriptors_let_go_.notify_all();
@@ -229,6 +239,7 @@ class scheduler {
   std::condition_variable finished_;
   std::condition_variable descriptors_let_go_;
   piece_slots pieces_;
+  file_closer closer_;
   int converting_ = 0;           // converters with a zone's files open
   int waiting_to_be_alone_ = 0;  // zones to convert again alone
 };
