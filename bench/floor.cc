@@ -236,23 +236,22 @@ struct table_floor {
     for (int thread = 0; thread < threads; ++thread) {
       copiers.emplace_back([=] {
         std::vector<char> data(std::size_t{1} << 20);
-        auto eighth = [thread](std::size_t size, int end) {
-          return size * static_cast<std::size_t>(thread + end) / threads;
+        // This thread's eighth of size bytes of file, a piece at a time
+        // through data, by transfer (pread or pwrite).
+        auto move_eighth = [&data, thread](int file, std::size_t size, auto transfer,
+                                           const char* what) {
+          std::size_t end = size * static_cast<std::size_t>(thread + 1) / threads;
+          for (std::size_t at = size * static_cast<std::size_t>(thread) / threads; at < end;
+               at += data.size()) {
+            std::size_t part = std::min(data.size(), end - at);
+            if (transfer(file, data.data(), part, static_cast<off_t>(at)) !=
+                static_cast<ssize_t>(part)) {
+              fail(what);
+            }
+          }
         };
-        for (std::size_t at = eighth(scratch_size, 0); at < eighth(scratch_size, 1);
-             at += data.size()) {
-          std::size_t part = std::min(data.size(), eighth(scratch_size, 1) - at);
-          if (pread(scratch, data.data(), part, static_cast<off_t>(at)) !=
-              static_cast<ssize_t>(part))
-            fail("pread");
-        }
-        for (std::size_t at = eighth(table_size, 0); at < eighth(table_size, 1);
-             at += data.size()) {
-          std::size_t part = std::min(data.size(), eighth(table_size, 1) - at);
-          if (pwrite(table, data.data(), part, static_cast<off_t>(at)) !=
-              static_cast<ssize_t>(part))
-            fail("pwrite");
-        }
+        move_eighth(scratch, scratch_size, pread, "pread");
+        move_eighth(table, table_size, pwrite, "pwrite");
       });
     }
     for (std::thread& copier : copiers) copier.join();

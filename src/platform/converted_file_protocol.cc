@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/file_closer.h"
 #include "platform/temporary_name.h"
 
 converted_file_replacement::~converted_file_replacement() { abandon(); }

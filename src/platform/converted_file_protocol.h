@@ -28,9 +28,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_closer.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
+
+class file_closer;
 
 // How a step of the protocol ended: done, refused by the system, stopped
 // by an interrupt, refused because another writer holds the name, or

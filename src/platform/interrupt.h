@@ -91,6 +91,8 @@ void fail_own_writes_instead_of_ending();
 // files): made with the interrupts that come from outside held, so that
 // they come to the program's other threads and end it as they would
 // without this one. A fault of its own still ends the program as a fault.
+// It starts in the system's numeric mode, not the program's: a thread that
+// corrects records sets its own (catalogue/x87.h).
 std::thread thread_without_interrupts(std::function<void()> run);
 
 // Each system's own part, for interrupt.cc: keeping this thread's

@@ -17,9 +17,10 @@
 #include "batch/table/sorted_runs.h"
 #include "batch/zone/zone.h"
 #include "catalogue/star_record.h"
-#include "platform/file_closer.h"
 #include "platform/owned_file.h"
 #include "platform/system.h"
+
+class file_closer;
 
 // The blocks one converter reads into and writes from, made once and used
 // for every zone it converts.

@@ -22,6 +22,7 @@
 #include "catalogue/star_record_testing.h"
 #include "catalogue/worked_example.h"
 #include "fits_checksums.h"
+#include "platform/file_closer.h"
 #include "platform/test_system.h"
 #include "platform/windows_error_codes.h"
 #include "synthetic_records.h"

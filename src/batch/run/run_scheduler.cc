@@ -22,6 +22,7 @@
 #include "batch/run/piece_slots.h"
 #include "batch/saying/memory_shortage.h"
 #include "batch/saying/text_output.h"
+#include "platform/file_closer.h"
 #include "platform/interrupt.h"
 
 namespace {
